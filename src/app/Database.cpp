@@ -1,0 +1,98 @@
+#include "app/Database.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/SqlError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+
+namespace {
+
+QString readResource(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("无法读取内置资源 %1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+QMap<QString, QStringList> tableColumns(Connection& conn) {
+    QMap<QString, QStringList> out;
+    Query t(conn);
+    t.setSql(QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%' "
+                            "and name not like 'goods_fts%' order by name"));
+    t.open();
+    for (t.first(); !t.eof(); t.next()) {
+        const QString table = t.field(0).toString().toLower();
+        Query c(conn);
+        c.setSql(QStringLiteral("select name from pragma_table_info(:t)"));
+        c.bind(QStringLiteral("t"), table);
+        c.open();
+        QStringList cols;
+        for (c.first(); !c.eof(); c.next())
+            cols << c.field(0).toString().toLower();
+        out.insert(table, cols);
+    }
+    return out;
+}
+
+} // namespace
+
+QString SchemaSql() { return readResource(QStringLiteral(":/sql/schema.sql")); }
+QString SeedSql() { return readResource(QStringLiteral(":/sql/seed.sql")); }
+
+void CreateDeliveredDatabase(const QString& path, bool overwrite) {
+    const QFileInfo fi(path);
+    if (fi.exists() && !overwrite)
+        throw FileError(QStringLiteral("数据库文件已存在：%1（使用 --force 覆盖）").arg(fi.absoluteFilePath()));
+    if (!QDir().mkpath(fi.absolutePath()))
+        throw FileError(QStringLiteral("无法创建目录 %1").arg(fi.absolutePath()));
+    const QString tmp = fi.absoluteFilePath() + QStringLiteral(".new");
+    for (const QString& f : {tmp, tmp + QStringLiteral("-wal"), tmp + QStringLiteral("-shm")})
+        QFile::remove(f);
+    {
+        Connection conn;
+        conn.create(tmp);
+        try {
+            conn.beginTrans();
+            conn.executeScript(SchemaSql());
+            conn.executeScript(SeedSql());
+            conn.commitTrans();
+            // One self-contained file: fold the write-ahead log back in.
+            conn.executeScript(QStringLiteral("pragma wal_checkpoint(TRUNCATE); pragma journal_mode=DELETE;"));
+        } catch (...) {
+            conn.close();
+            QFile::remove(tmp);
+            throw;
+        }
+        conn.close();
+    }
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(fi.absoluteFilePath() + suffix);
+    if (!QFile::rename(tmp, fi.absoluteFilePath())) {
+        QFile::remove(tmp);
+        throw FileError(QStringLiteral("无法写入数据库文件 %1").arg(fi.absoluteFilePath()));
+    }
+}
+
+QList<SchemaProblem> VerifySchema(Connection& conn) {
+    Connection reference;
+    reference.create(QStringLiteral(":memory:"));
+    reference.executeScript(SchemaSql());
+    const auto want = tableColumns(reference);
+    const auto have = tableColumns(conn);
+    QList<SchemaProblem> problems;
+    for (auto it = want.constBegin(); it != want.constEnd(); ++it) {
+        if (!have.contains(it.key())) {
+            problems.append({it.key(), {}});
+            continue;
+        }
+        const QStringList& cols = have[it.key()];
+        for (const QString& c : it.value())
+            if (!cols.contains(c))
+                problems.append({it.key(), c});
+    }
+    return problems;
+}

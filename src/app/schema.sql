@@ -1,0 +1,357 @@
+-- Tallo database schema (SQLite).
+-- Types: codes and texts TEXT, whole numbers INTEGER, money/quantities/points REAL,
+-- dates TEXT in the one form 'yyyy-MM-dd HH:mm:ss' (so ranges and ordering work as text),
+-- flags 'T'/'F'. Bill ids are assigned by the program; only memberadjust.pid and
+-- kjq.pid are AutoNumber columns (AUTOINCREMENT, reset through sqlite_sequence).
+
+-- 1. Configuration and security -------------------------------------------------
+
+create table params (
+  pcode  text primary key,
+  pvalue text
+);
+
+create table operator (
+  operno   text primary key,
+  opername text,
+  pwd      text            -- Argon2id hash, or empty for no password
+);
+
+create table modules (
+  moduleid   integer primary key,
+  modulename text,
+  imageindex integer
+);
+
+create table menus (
+  menuid     integer primary key,
+  moduleid   integer,
+  menuname   text,
+  classname  text,
+  showtype   text,
+  menutype   text,
+  imageindex integer,
+  flag       integer default 0
+);
+
+create table menus2 (
+  menuid   integer not null,
+  funcid   integer not null,
+  funcname text,
+  funccode text,
+  hotkey   text,
+  flag     integer default 0,
+  primary key (menuid, funcid)
+);
+
+create table rolelist (
+  operno text not null,
+  menuid integer not null,
+  primary key (operno, menuid)
+);
+
+create table rolelist2 (
+  operno text not null,
+  menuid integer not null,
+  funcid integer not null,
+  primary key (operno, menuid, funcid)
+);
+
+create table codes (
+  codeno  text primary key,
+  maxstep integer,
+  len1 integer, len2 integer, len3 integer,
+  len4 integer, len5 integer, len6 integer
+);
+
+create table djparams (
+  djtype text primary key,
+  prefix text,
+  len    integer,
+  maxno  integer default 0
+);
+
+-- 2. Master data ----------------------------------------------------------------
+
+create table goods (
+  spno     varchar(20) primary key,
+  spname   varchar(60),
+  spmodal  varchar(60),
+  spdw     varchar(10),
+  hlpcode  varchar(20),
+  barcode  varchar(20),
+  typeno   varchar(20),
+  brandno  varchar(20),
+  mm       varchar(200),
+  inprice  real,
+  xsprice  real,
+  lsprice  real,
+  vipprice real,
+  score    real,
+  cbsl     real,
+  cbje     real,
+  qcsl     real,
+  qcje     real
+);
+create index goods_barcode on goods(barcode);
+create index goods_typeno on goods(typeno);
+create index goods_brandno on goods(brandno);
+create index goods_hlpcode on goods(hlpcode);
+create index goods_name on goods(spname, spmodal);
+
+create table goodstype (
+  typeno   text primary key,
+  typename text
+);
+
+create table brand (
+  brandno   text primary key,
+  brandname text
+);
+
+create table seller (
+  sellerno   varchar(20) primary key,
+  sellername varchar(60),
+  hlpcode    varchar(20),
+  typeno     varchar(20),
+  addr       varchar(50),
+  phone      varchar(30),
+  psn        varchar(20),
+  postno     varchar(10),
+  bank       varchar(30),
+  accno      varchar(30),
+  taxno      varchar(30),
+  mm         varchar(50)
+);
+create index seller_typeno on seller(typeno);
+create index seller_name on seller(sellername);
+
+create table sellertype (
+  typeno   text primary key,
+  typename text
+);
+
+create table member (
+  membercode varchar(20) primary key,
+  membername varchar(50),
+  typeno     varchar(20),
+  sex        varchar(2),
+  phone      varchar(20),
+  addr       varchar(50),
+  email      varchar(50),
+  sfz        varchar(20),
+  birthday   text,
+  createdate text,
+  overdate   text,
+  qcscore    real,
+  hjscore    real,
+  hjje       real,
+  state      varchar(10),
+  mm         varchar(50)
+);
+create index member_typeno on member(typeno);
+create index member_name on member(membername);
+create index member_phone on member(phone);
+
+create table membertype (
+  typeno   text primary key,
+  typename text,
+  zktype   text,
+  zkd      real,
+  jftype   text,
+  jfrate   real
+);
+
+create table memberadjust (
+  pid        integer primary key autoincrement,
+  addate     text,
+  ad_psn     text,
+  membercode text,
+  adscore    real,
+  admm       text
+);
+create index memberadjust_member on memberadjust(membercode);
+
+create table sktype (
+  skno     text primary key,
+  skname   text,
+  xh       integer,
+  shift    text,
+  hotkey   text,
+  stopflag text,
+  jfflag   text,
+  zlflag   text,
+  btnflag  text,
+  sysflag  text,
+  score    real
+);
+
+-- 3. Bills ------------------------------------------------------------------------
+-- djm2/djd2 repeat djm/djd column for column: voiding copies with "select *".
+
+create table djm (
+  pid        integer primary key,
+  djtype     text,
+  djno       text,
+  djdate     text,
+  psn_dj     text,
+  sellerno   text,
+  membercode text,
+  hjje       real,
+  skje       real,
+  zlje       real,
+  score      real,
+  mm         text
+);
+create index djm_type_date on djm(djtype, djdate);
+create index djm_date on djm(djdate);
+create index djm_djno on djm(djno);
+create index djm_seller on djm(sellerno);
+create index djm_member on djm(membercode);
+create index djm_psn on djm(psn_dj);
+
+create table djd (
+  pid      integer not null,
+  xh       integer not null,
+  spno     varchar(20),
+  sl       real,
+  price    real,
+  je       real,
+  price1   real,
+  zkd      real,
+  opertype varchar(10),
+  cbje     real,
+  outsl    real,
+  inprice  real,
+  pccode   text,
+  primary key (pid, xh)
+);
+create index djd_spno on djd(spno);
+
+create table djsk (
+  pid    integer not null,
+  xh     integer not null,
+  skno   text,
+  skname text,
+  skje   real,
+  skcode text,
+  mm     text,
+  primary key (pid, xh)
+);
+create index djsk_skno on djsk(skno);
+
+create table djm2 (
+  pid        integer primary key,
+  djtype     text,
+  djno       text,
+  djdate     text,
+  psn_dj     text,
+  sellerno   text,
+  membercode text,
+  hjje       real,
+  skje       real,
+  zlje       real,
+  score      real,
+  mm         text
+);
+create index djm2_type_date on djm2(djtype, djdate);
+create index djm2_seller on djm2(sellerno);
+create index djm2_member on djm2(membercode);
+create index djm2_psn on djm2(psn_dj);
+
+create table djd2 (
+  pid      integer not null,
+  xh       integer not null,
+  spno     varchar(20),
+  sl       real,
+  price    real,
+  je       real,
+  price1   real,
+  zkd      real,
+  opertype varchar(10),
+  cbje     real,
+  outsl    real,
+  inprice  real,
+  pccode   text,
+  primary key (pid, xh)
+);
+create index djd2_spno on djd2(spno);
+
+create table djsk2 (
+  pid    integer not null,
+  xh     integer not null,
+  skno   text,
+  skname text,
+  skje   real,
+  skcode text,
+  mm     text,
+  primary key (pid, xh)
+);
+create index djsk2_skno on djsk2(skno);
+
+-- Held (suspended) front-desk sales.
+create table djm3 (
+  pid        integer primary key,
+  djtype     text,
+  djno       text,
+  djdate     text,
+  psn_dj     text,
+  sellerno   text,
+  membercode text,
+  hjje       real,
+  skje       real,
+  zlje       real,
+  score      real,
+  mm         text
+);
+
+create table djd3 (
+  pid      integer not null,
+  xh       integer not null,
+  spno     varchar(20),
+  sl       real,
+  price    real,
+  je       real,
+  price1   real,
+  zkd      real,
+  opertype varchar(10),
+  cbje     real,
+  outsl    real,
+  inprice  real,
+  pccode   text,
+  primary key (pid, xh)
+);
+
+-- Fee bills: only checked for references.
+create table djmfee (
+  pid    integer primary key,
+  psn_dj text
+);
+create table djmfee2 (
+  pid    integer primary key,
+  psn_dj text
+);
+
+-- 4. Stock and costing -------------------------------------------------------------
+
+create table bala (
+  spno   varchar(20) primary key,
+  qcsl   real,
+  qcje   real,
+  grsl   real,
+  fgsl   real,
+  xssl   real,
+  fxsl   real,
+  lssl   real,
+  pdsl   real,
+  pccode text
+);
+
+create table kjq (
+  pid    integer primary key autoincrement,
+  xyear  integer,
+  xmonth integer,
+  sdate  text,
+  edate  text,
+  cbflag text
+);

@@ -1,0 +1,284 @@
+#include "db/Connection.h"
+
+#include "db/Query.h"
+#include "db/SqlError.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace {
+
+QAtomicInt g_connectionSerial;
+
+QString errorText(const QSqlError& e) {
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    return t;
+}
+
+QString argText(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+QDateTime parseDateTime(const QString& s) {
+    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss",
+                                          "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss.zzz",
+                                          "yyyy-MM-dd HH:mm"};
+    for (const char* f : formats) {
+        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+// Jet/VB date pattern -> Qt pattern. "mm" right after an hour means minutes.
+QString qtDatePattern(const QString& p) {
+    QString out;
+    bool afterHour = false;
+    qsizetype i = 0;
+    while (i < p.size()) {
+        const QChar c = p[i];
+        qsizetype j = i;
+        while (j < p.size() && p[j] == c)
+            ++j;
+        const qsizetype n = j - i;
+        const QChar lc = c.toLower();
+        if (lc == u'y') {
+            out += n >= 4 ? QStringLiteral("yyyy") : QStringLiteral("yy");
+            afterHour = false;
+        } else if (c == u'M' || (c == u'm' && !afterHour)) {
+            out += QString(n >= 2 ? 2 : 1, u'M');
+        } else if (c == u'm' || lc == u'n') {
+            out += QString(n >= 2 ? 2 : 1, u'm');
+            afterHour = false;
+        } else if (lc == u'd') {
+            out += QString(qMin<qsizetype>(n, 4), u'd');
+            afterHour = false;
+        } else if (lc == u'h') {
+            out += QString(n >= 2 ? 2 : 1, u'H');
+            afterHour = true;
+        } else if (lc == u's') {
+            out += QString(n >= 2 ? 2 : 1, u's');
+        } else {
+            out += u'\'' + p.mid(i, n) + u'\'';
+        }
+        i = j;
+    }
+    return out;
+}
+
+void jetFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString pattern = argText(argv[1]);
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const qsizetype dot = pattern.indexOf(u'.');
+        const int decimals = dot < 0 ? 0 : int(pattern.size() - dot - 1);
+        resultText(ctx, QString::number(sqlite3_value_double(argv[0]), 'f', decimals));
+        return;
+    }
+    const QString value = argText(argv[0]);
+    const QDateTime dt = parseDateTime(value);
+    if (!dt.isValid()) {
+        resultText(ctx, value);
+        return;
+    }
+    resultText(ctx, dt.toString(qtDatePattern(pattern)));
+}
+
+void jetNow(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, QDateTime::currentDateTime().toString(QLatin1String(kDbDateTimeFormat)));
+}
+
+void jetDate(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+}
+
+template <int Part> void datePart(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QDateTime dt = parseDateTime(argText(argv[0]));
+    if (!dt.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QDate d = dt.date();
+    sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
+}
+
+sqlite3* sqliteHandle(QSqlDatabase& db) {
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
+}
+
+} // namespace
+
+Connection::Connection()
+    : m_name(QStringLiteral("tallo-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1))) {}
+
+Connection::~Connection() {
+    close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::open(const QString& path) { openInternal(path, true); }
+
+void Connection::create(const QString& path) { openInternal(path, false); }
+
+void Connection::openInternal(const QString& path, bool mustExist) {
+    close();
+    const bool memory = path == QLatin1String(":memory:");
+    const QFileInfo fi(path);
+    if (mustExist && !memory) {
+        if (!fi.exists())
+            throw SqlError(QStringLiteral("找不到数据库文件 %1").arg(fi.absoluteFilePath()));
+        if (!fi.isFile() || !fi.isReadable())
+            throw SqlError(QStringLiteral("无法读取数据库文件 %1").arg(fi.absoluteFilePath()));
+    }
+    if (!m_db.isValid())
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_db.setDatabaseName(memory ? path : fi.absoluteFilePath());
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!m_db.open())
+        throw SqlError(errorText(m_db.lastError()));
+    m_path = memory ? path : fi.absoluteFilePath();
+    m_dialect = Dialect::SQLite;
+    try {
+        // Reading the catalogue fails for a file that is not a database.
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
+            throw SqlError(errorText(q.lastError()));
+        q.exec(QStringLiteral("pragma journal_mode=WAL"));
+        q.exec(QStringLiteral("pragma synchronous=FULL"));
+        q.exec(QStringLiteral("pragma foreign_keys=OFF"));
+        registerFunctions();
+    } catch (...) {
+        m_db.close();
+        m_path.clear();
+        throw;
+    }
+}
+
+void Connection::registerFunctions() {
+    sqlite3* h = sqliteHandle(m_db);
+    if (!h)
+        throw SqlError(QStringLiteral("无法取得 SQLite 句柄"));
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(h, "jet_format", 2, flags, nullptr, jetFormat, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "jet_now", 0, SQLITE_UTF8, nullptr, jetNow, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "jet_date", 0, SQLITE_UTF8, nullptr, jetDate, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "year", 1, flags, nullptr, datePart<0>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "month", 1, flags, nullptr, datePart<1>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "day", 1, flags, nullptr, datePart<2>, nullptr, nullptr, nullptr);
+}
+
+void Connection::close() {
+    for (Query* q : std::as_const(m_queries))
+        q->release();
+    if (m_db.isValid() && m_db.isOpen()) {
+        if (m_inTrans) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        m_db.close();
+    }
+    m_inTrans = false;
+    m_path.clear();
+}
+
+bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
+
+void Connection::beginTrans() {
+    if (m_inTrans)
+        throw SqlError(QStringLiteral("事务已经开始"));
+    QSqlQuery q(m_db);
+    const QString sql = m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    if (!q.exec(sql))
+        throw SqlError(errorText(q.lastError()), sql);
+    m_inTrans = true;
+}
+
+void Connection::commitTrans() {
+    if (!m_inTrans)
+        throw SqlError(QStringLiteral("没有进行中的事务"));
+    for (Query* qr : std::as_const(m_queries))
+        if (qr->m_q)
+            qr->m_q->finish();
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw SqlError(errorText(q.lastError()), QStringLiteral("COMMIT"));
+    m_inTrans = false;
+}
+
+void Connection::rollbackTrans() {
+    if (!m_inTrans)
+        return;
+    m_inTrans = false;
+    for (Query* qr : std::as_const(m_queries))
+        if (qr->m_q)
+            qr->m_q->finish();
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("ROLLBACK")))
+        throw SqlError(errorText(q.lastError()), QStringLiteral("ROLLBACK"));
+}
+
+void Connection::execute(const QString& jetSql) {
+    Query q(*this);
+    q.setSql(jetSql);
+    if (JetSql::returnsRows(translate(jetSql)))
+        q.open();
+    else
+        q.exec();
+}
+
+void Connection::executeScript(const QString& sqliteScript) {
+    sqlite3* h = sqliteHandle(m_db);
+    if (!h)
+        throw SqlError(QStringLiteral("无法取得 SQLite 句柄"));
+    char* err = nullptr;
+    const QByteArray script = sqliteScript.toUtf8();
+    if (sqlite3_exec(h, script.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "SQL 脚本执行失败");
+        sqlite3_free(err);
+        throw SqlError(msg);
+    }
+}
+
+QString Connection::translate(const QString& jetSql) {
+    auto it = m_translated.constFind(jetSql);
+    if (it != m_translated.constEnd())
+        return *it;
+    const QString t = JetSql::translate(jetSql, m_dialect);
+    if (m_translated.size() > 4096)
+        m_translated.clear();
+    m_translated.insert(jetSql, t);
+    return t;
+}
+
+void Connection::attach(Query* q) { m_queries.append(q); }
+
+void Connection::detach(Query* q) { m_queries.removeOne(q); }

@@ -1,0 +1,340 @@
+#include "db/JetSql.h"
+
+#include "db/SqlError.h"
+
+#include <QRegularExpression>
+#include <vector>
+
+namespace {
+
+enum class Tok { Space, Word, Number, String, DqString, Param, Bracket, Punct, Comment };
+
+struct Token {
+    Tok kind;
+    QString text;
+};
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+std::vector<Token> tokenize(const QString& s) {
+    std::vector<Token> out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        qsizetype j = i + 1;
+        if (c.isSpace()) {
+            while (j < n && s[j].isSpace())
+                ++j;
+            out.push_back({Tok::Space, s.mid(i, j - i)});
+        } else if (c == u'\'' || c == u'"') {
+            // Quote doubled inside the literal escapes it, in both Jet and SQL.
+            while (j < n) {
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            out.push_back({c == u'\'' ? Tok::String : Tok::DqString, s.mid(i, j - i)});
+        } else if (c == u'[') {
+            while (j < n && s[j] != u']')
+                ++j;
+            if (j < n)
+                ++j;
+            out.push_back({Tok::Bracket, s.mid(i, j - i)});
+        } else if (c == u'-' && j < n && s[j] == u'-') {
+            while (j < n && s[j] != u'\n')
+                ++j;
+            out.push_back({Tok::Comment, s.mid(i, j - i)});
+        } else if (c == u':' && j < n && isIdentStart(s[j])) {
+            while (j < n && isIdentChar(s[j]))
+                ++j;
+            out.push_back({Tok::Param, s.mid(i, j - i)});
+        } else if (isIdentStart(c)) {
+            while (j < n && isIdentChar(s[j]))
+                ++j;
+            out.push_back({Tok::Word, s.mid(i, j - i)});
+        } else if (c.isDigit() || (c == u'.' && j < n && s[j].isDigit())) {
+            while (j < n && (s[j].isDigit() || s[j] == u'.'))
+                ++j;
+            out.push_back({Tok::Number, s.mid(i, j - i)});
+        } else {
+            if ((c == u'<' && j < n && (s[j] == u'>' || s[j] == u'=')) ||
+                (c == u'>' && j < n && s[j] == u'=') || (c == u'!' && j < n && s[j] == u'=') ||
+                (c == u'|' && j < n && s[j] == u'|'))
+                ++j;
+            out.push_back({Tok::Punct, s.mid(i, j - i)});
+        }
+        i = j;
+    }
+    return out;
+}
+
+bool isWord(const Token& t, const char* w) {
+    return t.kind == Tok::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+bool isPunct(const Token& t, const char* p) { return t.kind == Tok::Punct && t.text == QLatin1String(p); }
+
+QString dqToSq(const QString& dq) {
+    QString inner = dq.mid(1, dq.size() - 2);
+    inner.replace(QLatin1String("\"\""), QLatin1String("\""));
+    inner.replace(QLatin1String("'"), QLatin1String("''"));
+    return u'\'' + inner + u'\'';
+}
+
+// Jet/VB date pattern to PostgreSQL to_char pattern.
+QString pgDatePattern(QString p) {
+    static const std::pair<const char*, const char*> map[] = {
+        {"yyyy", "YYYY"}, {"yy", "YY"}, {"hh", "HH24"}, {"HH", "HH24"}, {"nn", "MI"},
+        {"ss", "SS"},     {"dd", "DD"}, {"MM", "MM"},   {"mm", "MM"}};
+    QString out;
+    qsizetype i = 0;
+    while (i < p.size()) {
+        bool done = false;
+        for (const auto& [from, to] : map) {
+            const QLatin1String f(from);
+            if (p.mid(i, f.size()) == f) {
+                out += QLatin1String(to);
+                i += f.size();
+                done = true;
+                break;
+            }
+        }
+        if (!done)
+            out += p[i++];
+    }
+    return out;
+}
+
+class Translator {
+public:
+    Translator(std::vector<Token> toks, Dialect d) : t(std::move(toks)), dialect(d) {}
+
+    QString run() { return range(0, t.size()); }
+
+private:
+    std::vector<Token> t;
+    Dialect dialect;
+
+    size_t skipSpace(size_t i, size_t end) const {
+        while (i < end && (t[i].kind == Tok::Space || t[i].kind == Tok::Comment))
+            ++i;
+        return i;
+    }
+
+    // Index of the ")" matching the "(" at open, or end when unbalanced.
+    size_t matching(size_t open, size_t end) const {
+        int depth = 0;
+        for (size_t i = open; i < end; ++i) {
+            if (isPunct(t[i], "("))
+                ++depth;
+            else if (isPunct(t[i], ")") && --depth == 0)
+                return i;
+        }
+        throw SqlError(QStringLiteral("SQL 括号不匹配"));
+    }
+
+    std::vector<QString> args(size_t open, size_t close) {
+        std::vector<QString> out;
+        int depth = 0;
+        size_t start = open + 1;
+        for (size_t i = open + 1; i < close; ++i) {
+            if (isPunct(t[i], "("))
+                ++depth;
+            else if (isPunct(t[i], ")"))
+                --depth;
+            else if (depth == 0 && isPunct(t[i], ",")) {
+                out.push_back(range(start, i).trimmed());
+                start = i + 1;
+            }
+        }
+        const QString last = range(start, close).trimmed();
+        if (!last.isEmpty() || !out.empty())
+            out.push_back(last);
+        return out;
+    }
+
+    static void expectArgs(const QString& fn, const std::vector<QString>& a, size_t n) {
+        if (a.size() != n)
+            throw SqlError(QStringLiteral("%1 的参数个数不对").arg(fn));
+    }
+
+    QString call(const QString& name, const std::vector<QString>& a, const QString& original) {
+        const QString fn = name.toLower();
+        if (fn == QLatin1String("isnull")) {
+            expectArgs(name, a, 1);
+            return QStringLiteral("((%1) is null)").arg(a[0]);
+        }
+        if (fn == QLatin1String("iif")) {
+            expectArgs(name, a, 3);
+            if (dialect == Dialect::SQLite)
+                return QStringLiteral("iif(%1,%2,%3)").arg(a[0], a[1], a[2]);
+            return QStringLiteral("(case when %1 then %2 else %3 end)").arg(a[0], a[1], a[2]);
+        }
+        if (fn == QLatin1String("format")) {
+            expectArgs(name, a, 2);
+            if (dialect == Dialect::SQLite)
+                return QStringLiteral("jet_format(%1,%2)").arg(a[0], a[1]);
+            QString pat = a[1];
+            if (pat.startsWith(u'\'') && pat.endsWith(u'\''))
+                pat = u'\'' + pgDatePattern(pat.mid(1, pat.size() - 2)) + u'\'';
+            return QStringLiteral("to_char(%1,%2)").arg(a[0], pat);
+        }
+        if (fn == QLatin1String("now") && a.empty())
+            return dialect == Dialect::SQLite ? QStringLiteral("jet_now()")
+                                              : QStringLiteral("localtimestamp(0)");
+        if (fn == QLatin1String("date") && a.empty())
+            return dialect == Dialect::SQLite ? QStringLiteral("jet_date()")
+                                              : QStringLiteral("current_date");
+        if (dialect == Dialect::PostgreSQL &&
+            (fn == QLatin1String("year") || fn == QLatin1String("month") || fn == QLatin1String("day")) &&
+            a.size() == 1)
+            return QStringLiteral("cast(extract(%1 from %2) as integer)").arg(fn, a[0]);
+        return original;
+    }
+
+    QString range(size_t begin, size_t end) {
+        QString out;
+        QString pendingLimit;
+        size_t i = begin;
+        while (i < end) {
+            const Token& tk = t[i];
+            if (tk.kind == Tok::DqString) {
+                out += dqToSq(tk.text);
+                ++i;
+            } else if (tk.kind == Tok::Bracket && dialect == Dialect::PostgreSQL) {
+                out += u'"' + tk.text.mid(1, tk.text.size() - 2) + u'"';
+                ++i;
+            } else if (isPunct(tk, "&")) {
+                out += QLatin1String("||");
+                ++i;
+            } else if (isWord(tk, "select")) {
+                out += tk.text;
+                size_t j = skipSpace(i + 1, end);
+                if (j < end && (isWord(t[j], "distinct") || isWord(t[j], "all"))) {
+                    out += range(i + 1, j + 1);
+                    i = j;
+                    j = skipSpace(j + 1, end);
+                }
+                if (j < end && isWord(t[j], "top")) {
+                    const size_t k = skipSpace(j + 1, end);
+                    if (k < end && t[k].kind == Tok::Number) {
+                        pendingLimit = t[k].text;
+                        i = k + 1;
+                        continue;
+                    }
+                }
+                ++i;
+            } else if (tk.kind == Tok::Word) {
+                const size_t j = skipSpace(i + 1, end);
+                if (j < end && isPunct(t[j], "(")) {
+                    const size_t close = matching(j, end);
+                    QString original = tk.text + range(i + 1, j) + u'(' + range(j + 1, close) + u')';
+                    out += call(tk.text, args(j, close), original);
+                    i = close + 1;
+                } else {
+                    out += tk.text;
+                    ++i;
+                }
+            } else if (isPunct(tk, "(")) {
+                const size_t close = matching(i, end);
+                out += u'(' + range(i + 1, close) + u')';
+                i = close + 1;
+            } else {
+                out += tk.text;
+                ++i;
+            }
+        }
+        if (!pendingLimit.isEmpty()) {
+            // The limit goes after everything of this select, before a closing ";".
+            qsizetype cut = out.size();
+            while (cut > 0 && out[cut - 1].isSpace())
+                --cut;
+            QString tail;
+            if (cut > 0 && out[cut - 1] == u';') {
+                tail = out.mid(cut - 1);
+                --cut;
+                while (cut > 0 && out[cut - 1].isSpace())
+                    --cut;
+            }
+            out = out.left(cut) + QStringLiteral(" limit ") + pendingLimit + tail;
+        }
+        return out;
+    }
+};
+
+QString translateAlterCounter(const QString& sql, Dialect dialect, bool* matched) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*alter\s+table\s+(\w+)\s+alter\s+column\s+(\w+)\s+counter\s*\(\s*(\d+)\s*,\s*(\d+)\s*\)\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    *matched = m.hasMatch();
+    if (!*matched)
+        return {};
+    const QString table = m.captured(1).toLower();
+    const QString column = m.captured(2).toLower();
+    const qlonglong seed = m.captured(3).toLongLong();
+    if (m.captured(4) != QLatin1String("1"))
+        throw SqlError(QStringLiteral("不支持步长不为 1 的自动编号"), sql);
+    if (dialect == Dialect::SQLite) {
+        // AUTOINCREMENT keys keep their high-water mark in sqlite_sequence.
+        if (seed == 1)
+            return QStringLiteral("delete from sqlite_sequence where name='%1'").arg(table);
+        return QStringLiteral("update sqlite_sequence set seq=%1 where name='%2'").arg(seed - 1).arg(table);
+    }
+    return QStringLiteral("alter sequence %1_%2_seq restart with %3").arg(table, column).arg(seed);
+}
+
+} // namespace
+
+namespace JetSql {
+
+QString translate(const QString& jetSql, Dialect dialect) {
+    bool alter = false;
+    QString a = translateAlterCounter(jetSql, dialect, &alter);
+    if (alter)
+        return a;
+    return Translator(tokenize(jetSql), dialect).run();
+}
+
+QStringList parameterNames(const QString& sql) {
+    QStringList names;
+    for (const Token& t : tokenize(sql)) {
+        if (t.kind == Tok::Param) {
+            const QString n = t.text.mid(1);
+            if (!names.contains(n, Qt::CaseInsensitive))
+                names << n;
+        }
+    }
+    return names;
+}
+
+QString toPositional(const QString& sql, QStringList* occurrenceNames) {
+    QString out;
+    for (const Token& t : tokenize(sql)) {
+        if (t.kind == Tok::Param) {
+            out += u'?';
+            occurrenceNames->append(t.text.mid(1).toLower());
+        } else {
+            out += t.text;
+        }
+    }
+    return out;
+}
+
+bool returnsRows(const QString& sql) {
+    for (const Token& t : tokenize(sql)) {
+        if (t.kind == Tok::Space || t.kind == Tok::Comment || isPunct(t, "("))
+            continue;
+        return isWord(t, "select") || isWord(t, "pragma") || isWord(t, "with") || isWord(t, "values");
+    }
+    return false;
+}
+
+} // namespace JetSql

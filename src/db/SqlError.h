@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// Every failed prepare or exec of the data layer throws this. what() is the
+// database's own message (what the user sees after "保存失败(" and the like);
+// sql() keeps the statement for logs and support.
+class SqlError : public std::runtime_error {
+public:
+    explicit SqlError(const QString& message, const QString& sql = {});
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+
+private:
+    QString m_message;
+    QString m_sql;
+};
+
+// A text that cannot be read as a number (TrimStrToInt and friends).
+class ConvertError : public std::runtime_error {
+public:
+    explicit ConvertError(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A settings or data file that cannot be read or written.
+class FileError : public std::runtime_error {
+public:
+    explicit FileError(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The text a user sees for any exception: the message of our own types, what() otherwise.
+QString ErrorText(const std::exception& e);

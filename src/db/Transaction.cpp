@@ -1,0 +1,25 @@
+#include "db/Transaction.h"
+
+#include "db/Connection.h"
+
+Transaction::Transaction(Connection& conn) : m_conn(conn) { m_conn.beginTrans(); }
+
+Transaction::~Transaction() {
+    if (!m_done) {
+        try {
+            m_conn.rollbackTrans();
+        } catch (...) {
+            // A destructor must not throw; the connection has left the transaction anyway.
+        }
+    }
+}
+
+void Transaction::commit() {
+    m_conn.commitTrans();
+    m_done = true;
+}
+
+void Transaction::rollback() {
+    m_done = true;
+    m_conn.rollbackTrans();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/MainDM.h"
+
+#include <QTemporaryDir>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+using Binds = std::initializer_list<std::pair<const char*, QVariant>>;
+
+// A fresh database built from schema.sql + seed.sql for every test, opened
+// as the data module dmMain with operator 001 "admin" logged in.
+class TestDb : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString dbPath() const;
+    // Runs one Jet-dialect statement with bound values.
+    void exec(const QString& jetSql, Binds binds = {});
+    // First column of the first row; invalid QVariant when no row or Null.
+    QVariant scalar(const QString& jetSql, Binds binds = {});
+    int count(const QString& table);
+
+    QTemporaryDir dir;
+    std::unique_ptr<TdmMain> dm;
+};
+
+// Path of a database built once per test process from the delivered script.
+QString TemplateDatabasePath();
