@@ -49,6 +49,15 @@ QDateTime parseDateTime(const QString& s) {
 // Jet/VB date pattern -> Qt pattern. "mm" right after an hour means minutes.
 QString qtDatePattern(const QString& p) {
     QString out;
+    QString literal;
+    const auto flush = [&] {
+        if (!literal.isEmpty()) {
+            QString l = literal;
+            l.replace(QLatin1String("'"), QLatin1String("''"));
+            out += u'\'' + l + u'\'';
+            literal.clear();
+        }
+    };
     bool afterHour = false;
     qsizetype i = 0;
     while (i < p.size()) {
@@ -58,27 +67,33 @@ QString qtDatePattern(const QString& p) {
             ++j;
         const qsizetype n = j - i;
         const QChar lc = c.toLower();
+        QString piece;
         if (lc == u'y') {
-            out += n >= 4 ? QStringLiteral("yyyy") : QStringLiteral("yy");
+            piece = n >= 4 ? QStringLiteral("yyyy") : QStringLiteral("yy");
             afterHour = false;
         } else if (c == u'M' || (c == u'm' && !afterHour)) {
-            out += QString(n >= 2 ? 2 : 1, u'M');
+            piece = QString(n >= 2 ? 2 : 1, u'M');
         } else if (c == u'm' || lc == u'n') {
-            out += QString(n >= 2 ? 2 : 1, u'm');
+            piece = QString(n >= 2 ? 2 : 1, u'm');
             afterHour = false;
         } else if (lc == u'd') {
-            out += QString(qMin<qsizetype>(n, 4), u'd');
+            piece = QString(qMin<qsizetype>(n, 4), u'd');
             afterHour = false;
         } else if (lc == u'h') {
-            out += QString(n >= 2 ? 2 : 1, u'H');
+            piece = QString(n >= 2 ? 2 : 1, u'H');
             afterHour = true;
         } else if (lc == u's') {
-            out += QString(n >= 2 ? 2 : 1, u's');
+            piece = QString(n >= 2 ? 2 : 1, u's');
         } else {
-            out += u'\'' + p.mid(i, n) + u'\'';
+            literal += p.mid(i, n);
+        }
+        if (!piece.isEmpty()) {
+            flush();
+            out += piece;
         }
         i = j;
     }
+    flush();
     return out;
 }
 

@@ -1,0 +1,116 @@
+#include "db/JetSql.h"
+#include "db/SqlError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* jet;
+    const char* sqlite;
+    const char* postgres;
+};
+
+const Case kCases[] = {
+    {"isnull becomes an is-null test",
+     "select iif(isnull(hjscore),0,hjscore) from member",
+     "select iif(((hjscore) is null),0,hjscore) from member",
+     "select (case when ((hjscore) is null) then 0 else hjscore end) from member"},
+    {"nested iif and isnull inside arithmetic",
+     "update bala set lssl=iif(isnull(lssl),0,lssl)+:sl where spno=:spno",
+     "update bala set lssl=iif(((lssl) is null),0,lssl)+:sl where spno=:spno",
+     "update bala set lssl=(case when ((lssl) is null) then 0 else lssl end)+:sl where spno=:spno"},
+    {"format with a double-quoted pattern",
+     "select format(m.djdate,\"yyyy-MM-dd\") as djdate from djm m group by format(m.djdate,\"yyyy-MM-dd\")",
+     "select jet_format(m.djdate,'yyyy-MM-dd') as djdate from djm m group by jet_format(m.djdate,'yyyy-MM-dd')",
+     "select to_char(m.djdate,'YYYY-MM-DD') as djdate from djm m group by to_char(m.djdate,'YYYY-MM-DD')"},
+    {"top N moves to a limit at the end",
+     "select top 1 * from djm where djtype='203' order by pid desc",
+     "select * from djm where djtype='203' order by pid desc limit 1",
+     "select * from djm where djtype='203' order by pid desc limit 1"},
+    {"top N inside a subquery limits only the subquery",
+     "select * from goods where spno in (select top 5 spno from djd order by sl desc) order by spno",
+     "select * from goods where spno in (select spno from djd order by sl desc limit 5) order by spno",
+     "select * from goods where spno in (select spno from djd order by sl desc limit 5) order by spno"},
+    {"top with distinct and a trailing semicolon",
+     "select distinct top 3 spno from djd;",
+     "select distinct spno from djd limit 3;",
+     "select distinct spno from djd limit 3;"},
+    {"double-quoted literal with a single quote inside",
+     "select * from goods where spname=\"O'Neil\"",
+     "select * from goods where spname='O''Neil'",
+     "select * from goods where spname='O''Neil'"},
+    {"ampersand concatenation",
+     "select spno & '-' & spname as t from goods",
+     "select spno || '-' || spname as t from goods",
+     "select spno || '-' || spname as t from goods"},
+    {"string literals and parameters are left alone",
+     "select * from goods where spname='isnull(x) & top 1 \"q\"' and spno=:spno",
+     "select * from goods where spname='isnull(x) & top 1 \"q\"' and spno=:spno",
+     "select * from goods where spname='isnull(x) & top 1 \"q\"' and spno=:spno"},
+    {"AutoNumber restart",
+     "alter table kjq alter column pid counter(1,1)",
+     "delete from sqlite_sequence where name='kjq'",
+     "alter sequence kjq_pid_seq restart with 1"},
+    {"AutoNumber restart is case-insensitive",
+     "ALTER TABLE memberadjust ALTER COLUMN pid COUNTER(1,1)",
+     "delete from sqlite_sequence where name='memberadjust'",
+     "alter sequence memberadjust_pid_seq restart with 1"},
+    {"now and date without arguments",
+     "select * from djm where djdate<=now() and djdate>=date()",
+     "select * from djm where djdate<=jet_now() and djdate>=jet_date()",
+     "select * from djm where djdate<=localtimestamp(0) and djdate>=current_date"},
+    {"columns that merely contain a function name are untouched",
+     "select djdate, xyear, xmonth, topflag from kjq",
+     "select djdate, xyear, xmonth, topflag from kjq",
+     "select djdate, xyear, xmonth, topflag from kjq"},
+    {"ordinary functions pass through",
+     "select round(sum(d.je),2) as je, abs(d.sl-d.outsl) from djd d",
+     "select round(sum(d.je),2) as je, abs(d.sl-d.outsl) from djd d",
+     "select round(sum(d.je),2) as je, abs(d.sl-d.outsl) from djd d"},
+    {"year and month of a date",
+     "select year(djdate), month(djdate) from djm",
+     "select year(djdate), month(djdate) from djm",
+     "select cast(extract(year from djdate) as integer), cast(extract(month from djdate) as integer) from djm"},
+};
+
+class JetSqlCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(JetSqlCases, TranslatesForBothDialects) {
+    const Case& c = GetParam();
+    EXPECT_EQ(JetSql::translate(QString::fromUtf8(c.jet), Dialect::SQLite).toStdString(), c.sqlite) << c.name;
+    EXPECT_EQ(JetSql::translate(QString::fromUtf8(c.jet), Dialect::PostgreSQL).toStdString(), c.postgres)
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Constructs, JetSqlCases, ::testing::ValuesIn(kCases));
+
+TEST(JetSql, WrongArgumentCountsAndUnbalancedParenthesesRaise) {
+    EXPECT_THROW(JetSql::translate(QStringLiteral("select iif(a,b) from t"), Dialect::SQLite), SqlError);
+    EXPECT_THROW(JetSql::translate(QStringLiteral("select isnull(a,b) from t"), Dialect::SQLite), SqlError);
+    EXPECT_THROW(JetSql::translate(QStringLiteral("select count(* from t"), Dialect::SQLite), SqlError);
+}
+
+TEST(JetSql, ParameterNamesIgnoreLiteralsAndRepeat) {
+    const QString sql = QStringLiteral("select * from djm where djdate between :sdt and :edt and mm<>':x' "
+                                       "and psn_dj=:opername or :sdt is null");
+    EXPECT_EQ(JetSql::parameterNames(sql),
+              (QStringList{QStringLiteral("sdt"), QStringLiteral("edt"), QStringLiteral("opername")}));
+    QStringList occurrences;
+    const QString positional = JetSql::toPositional(sql, &occurrences);
+    EXPECT_EQ(occurrences.size(), 4);
+    EXPECT_EQ(occurrences.last(), QStringLiteral("sdt"));
+    EXPECT_TRUE(positional.contains(QStringLiteral("mm<>':x'")));
+    EXPECT_FALSE(positional.contains(QStringLiteral(":sdt")));
+}
+
+TEST(JetSql, RecognisesStatementsThatReturnRows) {
+    EXPECT_TRUE(JetSql::returnsRows(QStringLiteral("  select 1")));
+    EXPECT_TRUE(JetSql::returnsRows(QStringLiteral("(select 1)")));
+    EXPECT_TRUE(JetSql::returnsRows(QStringLiteral("pragma integrity_check")));
+    EXPECT_FALSE(JetSql::returnsRows(QStringLiteral("update bala set lssl=0")));
+    EXPECT_FALSE(JetSql::returnsRows(QStringLiteral("-- note\ndelete from djd")));
+}
+
+} // namespace
