@@ -1,0 +1,229 @@
+// Command line of tallo-admin: options, dispatch, exit codes.
+
+#include "admin/AdminCommands.h"
+#include "admin/CostCommands.h"
+
+#include "app/Database.h"
+#include "app/MainDM.h"
+#include "db/Query.h"
+#include "db/SqlError.h"
+#include "lib/MyFun.h"
+
+#include <QFileInfo>
+#include <optional>
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int UsageError(QTextStream& err, const QString& message) {
+    err << message << Qt::endl
+        << QStringLiteral("运行 tallo-admin help 查看用法 / run \"tallo-admin help\" for usage") << Qt::endl;
+    return kUsage;
+}
+
+// The operator whose name the bills written here carry: the built-in one.
+void LogInBuiltInOperator(TdmMain& dm) {
+    CurOperNo = QStringLiteral("001");
+    CurOperName = QStringLiteral("admin");
+    Query q(dm.conn);
+    q.setSql(QStringLiteral("select opername from operator where operno=:operno"));
+    q.bind(QStringLiteral("operno"), CurOperNo);
+    q.open();
+    if (!q.isEmpty() && !VariantToStr(q.field(0)).isEmpty())
+        CurOperName = VariantToStr(q.field(0));
+}
+
+struct DemoOptions {
+    QDate end = QDate::currentDate();
+};
+
+std::optional<DemoOptions> ParseDemo(const QStringList& args, QTextStream& err) {
+    DemoOptions o;
+    for (int i = 0; i < args.size(); ++i) {
+        QString value;
+        if (args[i] == QLatin1String("--end") && i + 1 < args.size())
+            value = args[++i];
+        else if (args[i].startsWith(QLatin1String("--end=")))
+            value = args[i].mid(6);
+        else {
+            UsageError(err, QStringLiteral("demo 不认识的参数：%1 / unknown argument").arg(args[i]));
+            return std::nullopt;
+        }
+        o.end = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+        if (!o.end.isValid() || o.end > QDate::currentDate()) {
+            UsageError(err, QStringLiteral("--end 应为不晚于今天的日期 yyyy-MM-dd：%1 / --end must be a date "
+                                           "not after today")
+                                .arg(value));
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::optional<std::pair<QString, SqlBinds>> ParseSql(const QStringList& args, QTextStream& err) {
+    if (args.isEmpty() || args.first().trimmed().isEmpty()) {
+        UsageError(err, QStringLiteral("sql 需要一条语句 / sql needs a statement"));
+        return std::nullopt;
+    }
+    SqlBinds binds;
+    for (int i = 1; i < args.size(); ++i) {
+        const qsizetype eq = args[i].indexOf(u'=');
+        QString name = eq > 0 ? args[i].left(eq) : QString();
+        if (name.startsWith(u':'))
+            name.remove(0, 1);
+        if (name.isEmpty()) {
+            UsageError(err,
+                       QStringLiteral("参数应写成 名称=值：%1 / parameters are name=value").arg(args[i]));
+            return std::nullopt;
+        }
+        binds.append({name, args[i].mid(eq + 1)});
+    }
+    return std::pair{args.first(), binds};
+}
+
+} // namespace
+
+QString AdminUsage() {
+    return QStringLiteral(
+        "tallo-admin — Tallo进销存管理系统 命令行工具 / command-line companion\n"
+        "\n"
+        "用法 Usage: tallo-admin <命令 command> [参数 arguments] [--db 路径 PATH]\n"
+        "\n"
+        "命令 Commands:\n"
+        "  init [--force]             新建数据库（文件已存在时须加 --force 覆盖）\n"
+        "                             create the delivered database (--force overwrites an existing file)\n"
+        "  demo [--end YYYY-MM-DD]    "
+        "向新建的数据库加入演示数据：类别、商品、厂商、会员、期初余额和几周的单据\n"
+        "                             (截止到今天或 --end 指定的日期)\n"
+        "                             add a sample shop to a new database: categories, goods, suppliers,\n"
+        "                             members, opening stock and a few weeks of bills up to today (or "
+        "--end)\n"
+        "  sql \"<语句>\" [名称=值 ...]  执行一条 SQL 语句并输出结果（制表符分隔，首行为字段名）\n"
+        "                             run one SQL statement; rows are printed tab-separated under a header;\n"
+        "                             :name parameters are bound from name=value\n"
+        "  check                      检查数据库：完整性、表结构、系统数据、库存计数与单据是否一致\n"
+        "                             check integrity, schema, delivered rows and stock counters against "
+        "bills\n"
+        "  cost [--month YYYY-MM] [--method 0|1|2]\n"
+        "                             计算月成本 / calculate the cost of a month\n"
+        "  reorganise                 库存整理：按单据重算库存计数 / rebuild the stock counters from the "
+        "bills\n"
+        "  help                       显示本说明 / show this help\n"
+        "\n"
+        "选项 Options:\n"
+        "  --db PATH                  数据库文件，默认为程序目录下的 data/vendra.db\n"
+        "                             database file (default: data/vendra.db beside the program)\n"
+        "\n"
+        "示例 Example:\n"
+        "  tallo-admin sql \"select iif(isnull(pvalue),'',pvalue) as v from params where pcode=:p\" p=DW\n"
+        "\n"
+        "退出码 Exit status: 0 成功 success, 1 失败 failure, 2 用法错误 usage error\n");
+}
+
+int AdminInit(const QString& path, bool force, QTextStream& out, QTextStream& err) {
+    if (QFileInfo::exists(path) && !force) {
+        err << QStringLiteral("数据库文件已存在：%1；如要重建（现有数据将全部丢失）请加 --force").arg(path)
+            << Qt::endl
+            << QStringLiteral("database file exists; use --force to overwrite it") << Qt::endl;
+        return kFailed;
+    }
+    CreateDeliveredDatabase(path, force);
+    out << QStringLiteral("已创建数据库：%1").arg(QFileInfo(path).absoluteFilePath()) << Qt::endl;
+    return kOk;
+}
+
+int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
+    QString dbPath;
+    QStringList rest;
+    for (int i = 0; i < argv.size(); ++i) {
+        const QString& a = argv[i];
+        if (a == QLatin1String("--db") || a.startsWith(QLatin1String("--db="))) {
+            if (a == QLatin1String("--db"))
+                dbPath = i + 1 < argv.size() ? argv[++i] : QString();
+            else
+                dbPath = a.mid(5);
+            if (dbPath.isEmpty())
+                return UsageError(err, QStringLiteral("--db 后面需要数据库文件路径 / --db needs a path"));
+        } else {
+            rest << a;
+        }
+    }
+
+    if (rest.isEmpty()) {
+        out << AdminUsage();
+        return kOk;
+    }
+    const QString command = rest.takeFirst();
+    if (command == QLatin1String("help") || command == QLatin1String("--help") ||
+        command == QLatin1String("-h")) {
+        out << AdminUsage();
+        return kOk;
+    }
+    if (dbPath.isEmpty())
+        dbPath = DefaultDatabasePath();
+
+    try {
+        if (command == QLatin1String("init")) {
+            bool force = false;
+            for (const QString& a : std::as_const(rest)) {
+                if (a == QLatin1String("--force"))
+                    force = true;
+                else
+                    return UsageError(err, QStringLiteral("init 不认识的参数：%1 / unknown argument").arg(a));
+            }
+            return AdminInit(dbPath, force, out, err);
+        }
+
+        static const QStringList withDatabase = {QStringLiteral("demo"), QStringLiteral("sql"),
+                                                 QStringLiteral("check"), QStringLiteral("cost"),
+                                                 QStringLiteral("reorganise")};
+        if (!withDatabase.contains(command)) {
+            if (command.startsWith(u'-'))
+                return UsageError(err, QStringLiteral("不认识的选项：%1 / unknown option").arg(command));
+            return UsageError(err, QStringLiteral("不认识的命令：%1 / unknown command").arg(command));
+        }
+
+        // Arguments are checked before the database is opened.
+        std::optional<DemoOptions> demo;
+        std::optional<std::pair<QString, SqlBinds>> sql;
+        if (command == QLatin1String("demo")) {
+            demo = ParseDemo(rest, err);
+            if (!demo)
+                return kUsage;
+        } else if (command == QLatin1String("sql")) {
+            sql = ParseSql(rest, err);
+            if (!sql)
+                return kUsage;
+        } else if (command == QLatin1String("check") && !rest.isEmpty()) {
+            return UsageError(err,
+                              QStringLiteral("check 不认识的参数：%1 / unknown argument").arg(rest.first()));
+        }
+
+        TdmMain dm;
+        try {
+            dm.Connect(dbPath);
+        } catch (const SqlError& e) {
+            err << ConnectFailedText(e.message()) << Qt::endl;
+            return kFailed;
+        }
+        dmMain = &dm;
+
+        if (command == QLatin1String("check"))
+            return AdminCheck(dm, out, err);
+        if (command == QLatin1String("sql"))
+            return AdminSql(dm, sql->first, sql->second, out, err);
+
+        LogInBuiltInOperator(dm);
+        if (command == QLatin1String("demo"))
+            return AdminDemo(dm, demo->end, QDateTime::currentDateTime(), out, err);
+        if (command == QLatin1String("cost"))
+            return AdminCost(dm, rest, out, err);
+        return AdminReorganise(dm, rest, out, err);
+    } catch (const std::exception& e) {
+        err << ErrorText(e) << Qt::endl;
+        return kFailed;
+    }
+}

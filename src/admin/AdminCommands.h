@@ -1,0 +1,36 @@
+#pragma once
+
+// The commands of tallo-admin. Each writes its normal output to out, its
+// errors to err, and returns the process exit code: 0 success, 1 failure,
+// 2 wrong usage. Database errors escape as exceptions (SqlError) to
+// RunAdmin, which prints them and returns 1.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <utility>
+
+class TdmMain;
+
+// Parses the command line (without the program name) and runs the command.
+int RunAdmin(const QStringList& args, QTextStream& out, QTextStream& err);
+QString AdminUsage();
+
+// "init [--force]": the delivered database at path.
+int AdminInit(const QString& path, bool force, QTextStream& out, QTextStream& err);
+
+// "demo": a sample shop with bills up to endDate, all in one transaction;
+// bills later than now are left out. Refuses a database that already holds
+// master data or bills.
+int AdminDemo(TdmMain& dm, const QDate& endDate, const QDateTime& now, QTextStream& out, QTextStream& err);
+
+// "sql": one Jet-dialect statement with name=value parameters bound as text.
+using SqlBinds = QList<std::pair<QString, QString>>;
+int AdminSql(TdmMain& dm, const QString& statement, const SqlBinds& binds, QTextStream& out,
+             QTextStream& err);
+
+// "check": integrity, schema, delivered rows and stock counters against bills.
+int AdminCheck(TdmMain& dm, QTextStream& out, QTextStream& err);
