@@ -121,7 +121,8 @@ create table seller (
   bank       varchar(30),
   accno      varchar(30),
   taxno      varchar(30),
-  mm         varchar(50)
+  mm         varchar(50),
+  qcje       real            -- opening prepayment, shown by the supplier picker
 );
 create index seller_typeno on seller(typeno);
 create index seller_name on seller(sellername);
@@ -355,3 +356,97 @@ create table kjq (
   edate  text,
   cbflag text
 );
+
+-- 5. Goods search index ---------------------------------------------------------------
+-- The quick search matches a typed text anywhere in spno, spname, spmodal, barcode and
+-- hlpcode. goods_fts_doc holds those five columns of every item under a stable integer
+-- id (goods has no integer key, and a VACUUM may renumber its rowids); two indexes over
+-- it pick the candidates, and the plain "like" on the copy then decides, so the result
+-- is exactly that of scanning goods:
+--   goods_fts       FTS5 trigram index of the five columns (texts of 3 to 5 characters);
+--   goods_fts_gram  every 6-character piece of the lower-cased columns (texts of 6 or more,
+--                   bar codes above all: one index probe instead of crossing long lists).
+-- The triggers keep all three in step with goods; RebuildGoodsSearchIndex() (lib/DBFun)
+-- rebuilds them from goods.
+create table goods_fts_doc (
+  id      integer primary key,
+  spno    text not null unique,
+  spname  text,
+  spmodal text,
+  barcode text,
+  hlpcode text
+);
+
+create virtual table goods_fts using fts5(
+  spno, spname, spmodal, barcode, hlpcode,
+  content='goods_fts_doc', content_rowid='id', tokenize='trigram', detail=none
+);
+
+create table goods_fts_gram (
+  gram text not null,
+  id   integer not null,
+  primary key (gram, id)
+) without rowid;
+
+create trigger goods_fts_ai after insert on goods when new.spno is not null begin
+  insert into goods_fts_doc(spno, spname, spmodal, barcode, hlpcode)
+    values (new.spno, new.spname, new.spmodal, new.barcode, new.hlpcode);
+  insert into goods_fts(rowid, spno, spname, spmodal, barcode, hlpcode)
+    select id, spno, spname, spmodal, barcode, hlpcode from goods_fts_doc where spno = new.spno;
+  insert or ignore into goods_fts_gram(gram, id)
+    with recursive
+      d as (select * from goods_fts_doc where spno = new.spno),
+      v(id, t) as (select id, lower(spno) from d union all select id, lower(spname) from d
+                   union all select id, lower(spmodal) from d union all select id, lower(barcode) from d
+                   union all select id, lower(hlpcode) from d),
+      p(id, t, i) as (select id, t, 1 from v where length(t) >= 6
+                      union all select id, t, i + 1 from p where i + 6 <= length(t))
+    select substr(t, i, 6), id from p;
+end;
+
+create trigger goods_fts_ad after delete on goods when old.spno is not null begin
+  insert into goods_fts(goods_fts, rowid, spno, spname, spmodal, barcode, hlpcode)
+    select 'delete', id, spno, spname, spmodal, barcode, hlpcode from goods_fts_doc where spno = old.spno;
+  delete from goods_fts_gram
+    where id = (select id from goods_fts_doc where spno = old.spno)
+      and gram in (
+        with recursive
+          d as (select * from goods_fts_doc where spno = old.spno),
+          v(t) as (select lower(spno) from d union all select lower(spname) from d
+                   union all select lower(spmodal) from d union all select lower(barcode) from d
+                   union all select lower(hlpcode) from d),
+          p(t, i) as (select t, 1 from v where length(t) >= 6
+                      union all select t, i + 1 from p where i + 6 <= length(t))
+        select substr(t, i, 6) from p);
+  delete from goods_fts_doc where spno = old.spno;
+end;
+
+create trigger goods_fts_au after update of spno, spname, spmodal, barcode, hlpcode on goods begin
+  insert into goods_fts(goods_fts, rowid, spno, spname, spmodal, barcode, hlpcode)
+    select 'delete', id, spno, spname, spmodal, barcode, hlpcode from goods_fts_doc where spno = old.spno;
+  delete from goods_fts_gram
+    where id = (select id from goods_fts_doc where spno = old.spno)
+      and gram in (
+        with recursive
+          d as (select * from goods_fts_doc where spno = old.spno),
+          v(t) as (select lower(spno) from d union all select lower(spname) from d
+                   union all select lower(spmodal) from d union all select lower(barcode) from d
+                   union all select lower(hlpcode) from d),
+          p(t, i) as (select t, 1 from v where length(t) >= 6
+                      union all select t, i + 1 from p where i + 6 <= length(t))
+        select substr(t, i, 6) from p);
+  delete from goods_fts_doc where spno = old.spno;
+  insert into goods_fts_doc(spno, spname, spmodal, barcode, hlpcode)
+    select new.spno, new.spname, new.spmodal, new.barcode, new.hlpcode where new.spno is not null;
+  insert into goods_fts(rowid, spno, spname, spmodal, barcode, hlpcode)
+    select id, spno, spname, spmodal, barcode, hlpcode from goods_fts_doc where spno = new.spno;
+  insert or ignore into goods_fts_gram(gram, id)
+    with recursive
+      d as (select * from goods_fts_doc where spno = new.spno),
+      v(id, t) as (select id, lower(spno) from d union all select id, lower(spname) from d
+                   union all select id, lower(spmodal) from d union all select id, lower(barcode) from d
+                   union all select id, lower(hlpcode) from d),
+      p(id, t, i) as (select id, t, 1 from v where length(t) >= 6
+                      union all select id, t, i + 1 from p where i + 6 <= length(t))
+    select substr(t, i, 6), id from p;
+end;

@@ -190,6 +190,8 @@ void Connection::openInternal(const QString& path, bool mustExist) {
         q.exec(QStringLiteral("pragma journal_mode=WAL"));
         q.exec(QStringLiteral("pragma synchronous=FULL"));
         q.exec(QStringLiteral("pragma foreign_keys=OFF"));
+        // Searches and reports read much of the file: a 64 MB page cache instead of 2 MB.
+        q.exec(QStringLiteral("pragma cache_size=-65536"));
         registerFunctions();
     } catch (...) {
         m_db.close();

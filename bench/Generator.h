@@ -1,0 +1,34 @@
+#pragma once
+
+// Believable bulk data for benchmarks: a catalogue of any size and bills over a
+// date range, written straight into an open database built from the delivered
+// schema. Deterministic for a given seed. Each call runs in one transaction of
+// its own (or in the caller's, when one is open) with prepared statements.
+
+#include <QDate>
+
+class Connection;
+
+// Adds count goods (codes continue after the goods already there, as 8 digits):
+// three levels of categories under the GOODSTYPE rule, brands, Chinese names
+// from brand + variety + product, models, units, unique 13-digit EAN bar codes
+// (69..., valid check digit), pinyin help codes and prices
+// (lsprice > xsprice > inprice, vipprice 95% of lsprice).
+void GenerateGoods(Connection& conn, int count, unsigned seed = 1);
+
+struct GeneratedBills {
+    int bills = 0;
+    int lines = 0;
+    int firstPid = 0; // 0 when nothing was generated
+    int lastPid = 0;
+};
+
+// Adds bills with `lines` lines in all, spread evenly over the days from..to:
+// purchases (101: inprice = price, zkd 0, date at 00:00:00), front-desk sales
+// (203: a few return lines with negative sl, one djsk payment row of the bill
+// total in cash or by card, skje/zlje as received, times through the day) and
+// stock-takes (302: small surpluses and shortages). Ids and numbers follow those
+// already stored; djparams.maxno is advanced, and bala is posted so that every
+// counter equals the sum of its bills. Needs goods; adds a few suppliers when there
+// are none.
+GeneratedBills GenerateBills(Connection& conn, int lines, QDate from, QDate to, unsigned seed = 1);
