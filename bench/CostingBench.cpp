@@ -1,0 +1,150 @@
+// Month costing and the stock counter rebuild on a shop of 100k goods with
+// opening balances, a February of 250k bill lines and a March of 1M bill lines
+// (purchases, front-desk sales with returns, stock-takes). Purchase lines carry
+// batch codes and sale lines name a purchase or an opening batch, so the batch
+// method has work to do. The data is generated once into a temporary file (the
+// time is printed, not measured).
+//
+// Each iteration is a whole run as the cost window or tallo-admin does it: one
+// transaction, the method over March, commit. Running a month again writes the
+// same values, so iterations are alike.
+//
+//   bench_costing --benchmark_filter=Fifo
+
+#include "Generator.h"
+
+#include "app/Database.h"
+#include "app/MainDM.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "lib/CbFun.h"
+#include "lib/CostPeriod.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kMonthLines = 1000000;
+constexpr int kEarlierLines = 250000;
+constexpr int kGoods = 100000;
+const CostPeriod kMarch = MonthPeriod(QDate(2024, 3, 1));
+
+struct DataSet {
+    QTemporaryDir dir;
+    std::unique_ptr<TdmMain> dm;
+    int monthLines = 0;
+};
+
+int Count(const QString& sql) {
+    Query q(dmMain->conn);
+    q.setSql(sql);
+    q.open();
+    return q.field(0).toInt();
+}
+
+// Freed before main() returns: the connection must close while Qt is still up.
+std::unique_ptr<DataSet>& Holder() {
+    static std::unique_ptr<DataSet> set;
+    return set;
+}
+
+DataSet& Data() {
+    std::unique_ptr<DataSet>& set = Holder();
+    if (!set) {
+        set = std::make_unique<DataSet>();
+        const QString path = QDir(set->dir.path()).filePath(QStringLiteral("vendra.db"));
+        CreateDeliveredDatabase(path, true);
+        set->dm = std::make_unique<TdmMain>();
+        set->dm->Connect(path);
+        dmMain = set->dm.get();
+        Connection& c = set->dm->conn;
+
+        QElapsedTimer t;
+        t.start();
+        GenerateGoods(c, kGoods);
+        GenerateBills(c, kEarlierLines, QDate(2024, 2, 1), QDate(2024, 2, 29), 2);
+        GenerateBills(c, kMonthLines, QDate(2024, 3, 1), QDate(2024, 3, 31), 3);
+        {
+            Transaction tr(c);
+            // Opening balances for every item, each an opening batch of its own.
+            c.execute(QStringLiteral("insert into bala(spno) select spno from goods g "
+                                     "where not exists (select * from bala b where b.spno=g.spno)"));
+            c.execute(QStringLiteral("update bala set qcsl=(rowid*7919)%41, pccode='000-'||spno"));
+            c.execute(QStringLiteral("update bala set qcje=round(qcsl*(select inprice from goods g "
+                                     "where g.spno=bala.spno)*0.97, 2)"));
+            // Purchase lines are batches; half the sale lines name their item's
+            // first purchase batch, the other half its opening batch.
+            c.execute(QStringLiteral("update djd set pccode='101-'||pid||'-'||xh "
+                                     "where pid in (select pid from djm where djtype='101')"));
+            c.execute(QStringLiteral("create temp table first_batch(spno text primary key, pccode text)"));
+            c.execute(QStringLiteral("insert into first_batch select spno, min(pccode) from djd "
+                                     "where pccode like '101-%' group by spno"));
+            c.execute(QStringLiteral("update djd set pccode=iif(xh%2=0, '000-'||spno, "
+                                     "(select f.pccode from first_batch f where f.spno=djd.spno)) "
+                                     "where pid in (select pid from djm where djtype='203')"));
+            c.execute(QStringLiteral("drop table first_batch"));
+            tr.commit();
+        }
+        c.execute(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+        set->monthLines =
+            Count(QStringLiteral("select count(*) from djm m, djd d where m.pid=d.pid "
+                                 "and m.djdate between '2024-03-01 00:00:00' and '2024-03-31 23:59:59'"));
+        std::fprintf(stderr, "[data] %d goods, %d bill lines (%d in March) in %.1f s; file %.0f MB\n", kGoods,
+                     Count(QStringLiteral("select count(*) from djd")), set->monthLines, t.elapsed() / 1000.0,
+                     QFileInfo(path).size() / 1e6);
+    }
+    dmMain = set->dm.get();
+    return *set;
+}
+
+void Cost(benchmark::State& state, const char* method) {
+    DataSet& d = Data();
+    for (auto _ : state)
+        RunCosting(kMarch, QString::fromLatin1(method), false);
+    state.counters["lines"] = d.monthLines;
+}
+
+void BM_CalcCostAverage(benchmark::State& state) {
+    Cost(state, "0");
+}
+void BM_CalcCostFifo(benchmark::State& state) {
+    Cost(state, "1");
+}
+void BM_CalcCostBatch(benchmark::State& state) {
+    Cost(state, "2");
+}
+
+void BM_RebuildBalaCounters(benchmark::State& state) {
+    Data();
+    for (auto _ : state) {
+        Transaction t(dmMain->conn);
+        RebuildBalaCounters();
+        t.commit();
+    }
+    state.counters["lines"] = Count(QStringLiteral("select count(*) from djd"));
+}
+
+BENCHMARK(BM_CalcCostAverage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CalcCostFifo)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CalcCostBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RebuildBalaCounters)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    dmMain = nullptr;
+    Holder().reset();
+    return 0;
+}
