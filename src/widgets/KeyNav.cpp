@@ -1,0 +1,64 @@
+#include "widgets/KeyNav.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+class EnterFilter final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+                (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                FocusNextControl(static_cast<QWidget*>(watched));
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void FocusNextControl(QWidget* from) {
+    if (!from)
+        return;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(from, &tab);
+}
+
+void EnterMovesFocus(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* w : widgets)
+        if (w)
+            w->installEventFilter(new EnterFilter(w));
+}
+
+KeyPreview::KeyPreview(QWidget* form, Handler handler)
+    : QObject(form), m_form(form), m_handler(std::move(handler)) {
+    qApp->installEventFilter(this);
+}
+
+KeyPreview::~KeyPreview() {
+    qApp->removeEventFilter(this);
+}
+
+bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w != m_form && !m_form->isAncestorOf(w))
+        return false;
+    // A press that the target left alone travels up to its parents: the
+    // same event again, now at an ancestor of the widget it was seen at.
+    if (event == m_last && m_lastTarget && m_lastTarget != w && w->isAncestorOf(m_lastTarget))
+        return false;
+    m_last = event;
+    m_lastTarget = w;
+    return m_handler && m_handler(static_cast<QKeyEvent*>(event), w);
+}
