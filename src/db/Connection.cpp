@@ -216,6 +216,7 @@ void Connection::registerFunctions() {
 void Connection::close() {
     for (Query* q : std::as_const(m_queries))
         q->release();
+    m_statements.clear();
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTrans) {
             QSqlQuery q(m_db);
@@ -242,9 +243,6 @@ void Connection::beginTrans() {
 void Connection::commitTrans() {
     if (!m_inTrans)
         throw SqlError(QStringLiteral("没有进行中的事务"));
-    for (Query* qr : std::as_const(m_queries))
-        if (qr->m_q)
-            qr->m_q->finish();
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("COMMIT")))
         throw SqlError(errorText(q.lastError()), QStringLiteral("COMMIT"));
@@ -255,9 +253,6 @@ void Connection::rollbackTrans() {
     if (!m_inTrans)
         return;
     m_inTrans = false;
-    for (Query* qr : std::as_const(m_queries))
-        if (qr->m_q)
-            qr->m_q->finish();
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("ROLLBACK")))
         throw SqlError(errorText(q.lastError()), QStringLiteral("ROLLBACK"));
@@ -294,6 +289,50 @@ QString Connection::translate(const QString& jetSql) {
         m_translated.clear();
     m_translated.insert(jetSql, t);
     return t;
+}
+
+const Connection::Statement& Connection::statement(const QString& jetSql) {
+    auto it = m_statements.find(jetSql);
+    if (it != m_statements.end() && (it->native || it->prepared))
+        return *it;
+    if (jetSql.trimmed().isEmpty())
+        throw SqlError(QStringLiteral("SQL 语句为空"));
+    if (!isOpen())
+        throw SqlError(QStringLiteral("数据库没有打开"), jetSql);
+    Statement st;
+    st.sql = JetSql::toPositional(translate(jetSql), &st.occurrences);
+    for (const QString& n : std::as_const(st.occurrences))
+        if (!st.params.contains(n))
+            st.params << n;
+    if (m_dialect == Dialect::SQLite) {
+        // SQLite statements run on the engine directly: QtSql's per-statement
+        // bookkeeping costs several times the work of a small insert.
+        sqlite3* h = sqliteHandle(m_db);
+        if (!h)
+            throw SqlError(QStringLiteral("无法取得 SQLite 句柄"), jetSql);
+        const QByteArray utf8 = st.sql.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(h, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                               nullptr) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_finalize(raw);
+            throw SqlError(msg, jetSql);
+        }
+        if (!raw)
+            throw SqlError(QStringLiteral("SQL 语句为空"), jetSql);
+        st.native = std::shared_ptr<sqlite3_stmt>(raw, [](sqlite3_stmt* p) { sqlite3_finalize(p); });
+    } else {
+        auto q = std::make_shared<QSqlQuery>(m_db);
+        q->setForwardOnly(true);
+        if (!q->prepare(st.sql))
+            throw SqlError(errorText(q->lastError()), jetSql);
+        st.prepared = std::move(q);
+    }
+    // Statements built from typed values would grow the cache without end.
+    // Queries keep their own reference, so dropping the cache is safe.
+    if (m_statements.size() >= 512)
+        m_statements.clear();
+    return *m_statements.insert(jetSql, std::move(st));
 }
 
 void Connection::attach(Query* q) { m_queries.append(q); }

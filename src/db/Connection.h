@@ -2,11 +2,15 @@
 
 #include "db/JetSql.h"
 
-#include <QSqlDatabase>
-#include <QString>
 #include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <memory>
 
 class Query;
+struct sqlite3_stmt;
 
 // Our stand-in for the one ADO connection of the program. Owns one
 // QSqlDatabase; every Query and Transaction works through it.
@@ -42,6 +46,19 @@ public:
     // Translation of a Jet statement for this connection, cached per text.
     QString translate(const QString& jetSql);
 
+    // A Jet statement made ready to run: translated, parameters turned into
+    // "?" (occurrences lists the name of each), and prepared once per
+    // connection. Queries share the prepared statement: every run binds,
+    // executes, reads all rows and resets it before returning.
+    struct Statement {
+        QString sql;             // positional SQL sent to the engine
+        QStringList occurrences; // parameter name of each "?", lower case
+        QStringList params;      // distinct names, lower case
+        std::shared_ptr<sqlite3_stmt> native; // SQLite: the engine's own statement
+        std::shared_ptr<QSqlQuery> prepared;  // other engines: through QtSql
+    };
+    const Statement& statement(const QString& jetSql);
+
     QSqlDatabase& database() { return m_db; }
 
 private:
@@ -57,5 +74,6 @@ private:
     Dialect m_dialect = Dialect::SQLite;
     bool m_inTrans = false;
     QHash<QString, QString> m_translated;
+    QHash<QString, Statement> m_statements;
     QList<Query*> m_queries;
 };

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 QString DateTimeToDb(const QDateTime& dt) { return dt.toString(QLatin1String(kDbDateTimeFormat)); }
 QString DateToDb(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")); }
 QString DateEndToDb(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd 23:59:59")); }
@@ -62,6 +64,7 @@ Query::~Query() {
 
 void Query::release() {
     m_q.reset();
+    m_native.reset();
     m_prepared = false;
     m_open = false;
 }
@@ -71,6 +74,7 @@ void Query::setSql(const QString& jetSql) {
     if (jetSql == m_jetSql && !m_sql.isEmpty())
         return;
     m_q.reset();
+    m_native.reset();
     m_prepared = false;
     m_jetSql = jetSql;
     m_sql.clear();
@@ -87,33 +91,123 @@ void Query::bind(const QString& name, const QVariant& value) {
 }
 
 void Query::prepare() {
-    if (m_sql.isEmpty()) {
-        if (m_jetSql.trimmed().isEmpty())
-            throw SqlError(QStringLiteral("SQL 语句为空"));
-        const QString translated = m_conn->translate(m_jetSql);
-        m_occurrences.clear();
-        m_sql = JetSql::toPositional(translated, &m_occurrences);
-        m_params.clear();
-        for (const QString& n : std::as_const(m_occurrences))
-            if (!m_params.contains(n))
-                m_params << n;
+    if (m_prepared)
+        return;
+    const Connection::Statement& st = m_conn->statement(m_jetSql);
+    m_sql = st.sql;
+    m_occurrences = st.occurrences;
+    m_params = st.params;
+    m_q = st.prepared;
+    m_native = st.native;
+    m_prepared = true;
+}
+
+namespace {
+
+int bindNative(sqlite3_stmt* st, int index, const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, index);
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return sqlite3_bind_int64(st, index, v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(st, index, qint64(v.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, index, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
     }
-    if (!m_prepared) {
-        if (!m_conn->isOpen())
-            throw SqlError(QStringLiteral("数据库没有打开"), m_jetSql);
-        m_q = std::make_unique<QSqlQuery>(m_conn->database());
-        m_q->setForwardOnly(true);
-        if (!m_q->prepare(m_sql)) {
-            const QString msg = errorText(m_q->lastError());
-            m_q.reset();
-            throw SqlError(msg, m_jetSql);
-        }
-        m_prepared = true;
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        return sqlite3_bind_text64(st, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
     }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                          sqlite3_column_bytes(st, c)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                   sqlite3_column_bytes(st, c)));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+void Query::runNative(bool wantRows) {
+    sqlite3_stmt* st = m_native.get();
+    sqlite3* db = sqlite3_db_handle(st);
+    // Resets the statement on every way out, so it never holds a read lock.
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset() { sqlite3_reset(st); }
+    } reset{st};
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    for (int i = 0; i < m_occurrences.size(); ++i) {
+        auto it = m_bindings.constFind(m_occurrences[i]);
+        if (it == m_bindings.constEnd())
+            throw SqlError(QStringLiteral("参数 :%1 没有赋值").arg(m_occurrences[i]), m_jetSql);
+        if (bindNative(st, i + 1, *it) != SQLITE_OK)
+            throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)), m_jetSql);
+    }
+    m_rows.clear();
+    m_fields.clear();
+    m_pos = 0;
+    m_affected = 0;
+    m_lastInsertId = QVariant();
+    const int n = sqlite3_column_count(st);
+    const bool rows = wantRows && n > 0;
+    if (rows) {
+        m_fields.reserve(n);
+        for (int c = 0; c < n; ++c)
+            m_fields << QString::fromUtf8(sqlite3_column_name(st, c));
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!rows)
+            continue;
+        QVector<QVariant> row(n);
+        for (int c = 0; c < n; ++c)
+            row[c] = columnValue(st, c);
+        m_rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)), m_jetSql);
+    if (!rows) {
+        m_affected = sqlite3_changes(db);
+        m_lastInsertId = QVariant(qlonglong(sqlite3_last_insert_rowid(db)));
+    }
+    m_open = true;
 }
 
 void Query::run(bool wantRows) {
     prepare();
+    if (m_native) {
+        runNative(wantRows);
+        return;
+    }
     for (int i = 0; i < m_occurrences.size(); ++i) {
         auto it = m_bindings.constFind(m_occurrences[i]);
         if (it == m_bindings.constEnd())

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Connection;
+struct sqlite3_stmt;
 
 // Text form in which every date and time is stored and bound.
 inline constexpr const char* kDbDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
@@ -71,6 +72,7 @@ private:
     friend class Connection;
     void prepare();
     void run(bool wantRows);
+    void runNative(bool wantRows);
     void release();
 
     Connection* m_conn;
@@ -79,7 +81,9 @@ private:
     QStringList m_params;       // distinct names, lower case
     QStringList m_occurrences;  // name of each "?" in order
     QHash<QString, QVariant> m_bindings;
-    std::unique_ptr<QSqlQuery> m_q;
+    // Shared with the connection's statement cache (one of the two is set).
+    std::shared_ptr<sqlite3_stmt> m_native;
+    std::shared_ptr<QSqlQuery> m_q;
     bool m_prepared = false;
     bool m_open = false;
     QStringList m_fields;

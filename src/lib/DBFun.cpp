@@ -408,22 +408,21 @@ void PostBillStock(int pid, int mode) {
         lines.push_back({VariantToStr(q1.field(0)), VariantToFloat(q1.field(1))});
     q1.close();
 
-    // Each statement keeps its text through the loop, so it is prepared once.
-    const QString ensure = QStringLiteral("insert into bala(spno) select :spno where not exists "
-                                          "(select * from bala where spno=:spno)");
-    const QString update = QStringLiteral("update bala set ") + counter + QStringLiteral("=iif(isnull(") + counter +
-                           QStringLiteral("),0,") + counter + QStringLiteral(")") +
-                           (mode == 2 ? QStringLiteral("+") : QStringLiteral("-")) +
-                           QStringLiteral(":sl where spno=:spno");
+    // One statement per line, prepared once: a missing bala row is inserted
+    // with only the counter set (the same as inserting the bare row and then
+    // adding to its Null counter), an existing one has the quantity added.
+    const QString sign = mode == 2 ? QString() : QStringLiteral("-");
+    const QString upsert = QStringLiteral("insert into bala(spno,") + counter + QStringLiteral(") values(:spno,") +
+                           sign + QStringLiteral(":sl) on conflict(spno) do update set ") + counter +
+                           QStringLiteral("=iif(isnull(") + counter + QStringLiteral("),0,") + counter +
+                           QStringLiteral(")") + (mode == 2 ? QStringLiteral("+") : QStringLiteral("-")) +
+                           QStringLiteral(":sl");
+    q2.setSql(upsert);
     for (const Line& line : lines) {
         if (line.spno.isEmpty())
             continue; // a line without an item moves no stock
-        q1.setSql(ensure);
-        q1.bind(QStringLiteral("spno"), line.spno);
-        q1.exec();
-        q2.setSql(update);
-        q2.bind(QStringLiteral("sl"), line.sl);
         q2.bind(QStringLiteral("spno"), line.spno);
+        q2.bind(QStringLiteral("sl"), line.sl);
         q2.exec();
     }
 }

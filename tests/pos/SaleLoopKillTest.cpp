@@ -1,0 +1,121 @@
+// Tills killed at random moments while they save, hold and recall sales: every
+// stored bill must be whole and every counter must equal the sum of the bills.
+
+#include "PosFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class SaleLoopKillTest : public PosTest {
+protected:
+    void SetUp() override {
+        PosTest::SetUp();
+        for (int i = 1; i <= 30; ++i)
+            addGoods(QStringLiteral("G%1").arg(i, 3, 10, QChar(u'0')), U("商品%1").arg(i), 1 + i * 0.37, i * 0.3,
+                     i * 0.31, (i % 4) * 0.5);
+        addMemberType(QStringLiteral("T1"), QStringLiteral("ZK"), 0.88, QStringLiteral("JE"), 10);
+        addMemberType(QStringLiteral("T2"), QStringLiteral("VIP"), 1, QStringLiteral("SP"), 0);
+        addMember(QStringLiteral("M1"), QStringLiteral("T1"));
+        addMember(QStringLiteral("M2"), QStringLiteral("T2"), 50);
+        // The tills alone use the file from here on.
+        dmMain = nullptr;
+        dm.reset();
+    }
+
+    std::unique_ptr<QProcess> startTill(quint32 seed) {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(QStringLiteral(TALLO_SALE_LOOP));
+        p->setArguments({dbPath(), QString::number(seed)});
+        p->start();
+        return p;
+    }
+
+    int violations(const char* sql) { return scalar(QString::fromUtf8(sql)).toInt(); }
+};
+
+TEST_F(SaleLoopKillTest, StoredBillsAreWholeAfterHundredsOfKills) {
+    QRandomGenerator rng(20240305);
+    QElapsedTimer clock;
+    clock.start();
+    int kills = 0;
+    int round = 0;
+    QString failures;
+    for (; round < 300 && clock.elapsed() < 45000; ++round) {
+        // Every third round two tills share the file.
+        std::vector<std::unique_ptr<QProcess>> tills;
+        tills.push_back(startTill(rng.generate()));
+        if (round % 3 == 0)
+            tills.push_back(startTill(rng.generate()));
+        for (auto& t : tills) {
+            ASSERT_TRUE(t->waitForStarted(5000));
+            // "ready": the database is open and the loop begins.
+            while (!t->canReadLine() && t->waitForReadyRead(5000)) {
+            }
+        }
+        QThread::msleep(rng.bounded(60u));
+        for (auto& t : tills) {
+            t->kill();
+            t->waitForFinished(5000);
+            ++kills;
+            // A till reports every save that failed; none may fail, also not when
+            // two tills take ids and numbers at the same time.
+            failures += QString::fromLocal8Bit(t->readAllStandardError());
+        }
+    }
+    std::printf("[kill test] %d rounds, %d kills in %.1f s\n", round, kills, clock.elapsed() / 1000.0);
+    EXPECT_EQ(failures, QString());
+
+    // Reopen as the program would, after a crash.
+    dm = std::make_unique<TdmMain>();
+    dm->Connect(dbPath());
+    dmMain = dm.get();
+
+    EXPECT_EQ(scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    const int bills = count(QStringLiteral("djm"));
+    std::printf("[kill test] %d bills stored, %d held\n", bills, count(QStringLiteral("djm3")));
+    EXPECT_GT(bills, 100);
+
+    // Every bill has its lines and payments, and nothing belongs to no bill.
+    EXPECT_EQ(violations("select count(*) from djm m where not exists (select 1 from djd d where d.pid=m.pid)"), 0);
+    EXPECT_EQ(violations("select count(*) from djm m where not exists (select 1 from djsk s where s.pid=m.pid)"), 0);
+    EXPECT_EQ(violations("select count(*) from djd d where not exists (select 1 from djm m where m.pid=d.pid)"), 0);
+    EXPECT_EQ(violations("select count(*) from djsk s where not exists (select 1 from djm m where m.pid=s.pid)"), 0);
+    // The master's total is its lines' amounts; its payments net to received less change.
+    EXPECT_EQ(violations("select count(*) from djm m where abs(m.hjje - "
+                         "(select sum(je) from djd d where d.pid=m.pid)) > 0.001"),
+              0);
+    EXPECT_EQ(violations("select count(*) from djm m where abs(m.skje - m.zlje - "
+                         "(select sum(skje) from djsk s where s.pid=m.pid)) > 0.001"),
+              0);
+    // Numbers are unique and the numbering stands at the last one.
+    EXPECT_EQ(violations("select count(*) from (select djno from djm group by djno having count(*) > 1) x"), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select maxno from djparams where djtype='203'")).toInt(), bills);
+    EXPECT_EQ(scalar(QStringLiteral("select max(djno) from djm")).toString(),
+              QStringLiteral("LS%1").arg(bills, 8, 10, QChar(u'0')));
+    // Stock counters equal the sum of the stored lines.
+    EXPECT_EQ(violations("select count(*) from goods g where abs(iif(isnull((select lssl from bala b where b.spno=g.spno)),0,"
+                         "(select lssl from bala b where b.spno=g.spno)) - "
+                         "iif(isnull((select sum(sl) from djd d where d.spno=g.spno)),0,"
+                         "(select sum(sl) from djd d where d.spno=g.spno))) > 0.0001"),
+              0);
+    // Members were credited exactly by their stored bills.
+    EXPECT_EQ(violations("select count(*) from member m where "
+                         "abs(iif(isnull(m.hjje),0,m.hjje) - iif(isnull((select sum(hjje) from djm where "
+                         "membercode=m.membercode)),0,(select sum(hjje) from djm where membercode=m.membercode))) > 0.001 "
+                         "or abs(iif(isnull(m.hjscore),0,m.hjscore) - iif(isnull((select sum(score) from djm where "
+                         "membercode=m.membercode)),0,(select sum(score) from djm where membercode=m.membercode))) > 0.001"),
+              0);
+    // Held sales are whole too.
+    EXPECT_EQ(violations("select count(*) from djm3 m where not exists (select 1 from djd3 d where d.pid=m.pid)"), 0);
+    EXPECT_EQ(violations("select count(*) from djd3 d where not exists (select 1 from djm3 m where m.pid=d.pid)"), 0);
+}
+
+} // namespace
