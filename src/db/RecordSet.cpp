@@ -237,6 +237,35 @@ void RecordSet::loadRows(const QVector<QVector<QVariant>>& rows) {
     reopen();
 }
 
+void RecordSet::appendRows(const QVector<QVector<QVariant>>& rows) {
+    if (rows.isEmpty())
+        return;
+    const int first = recordCount();
+    const int n = fieldCount();
+    m_rows.reserve(first + rows.size());
+    for (QVector<QVariant> r : rows) {
+        if (r.size() != n)
+            r.resize(n);
+        for (int c = 0; c < n; ++c) {
+            const FieldType t = m_fields[c].type;
+            if (t != FieldType::Variant && r[c].isValid() && r[c].typeId() != wantedType(t))
+                r[c] = convertLenient(t, r[c]);
+        }
+        m_rows.push_back(std::move(r));
+        if (m_tracking) {
+            m_original.push_back(m_rows.back());
+            m_origin.push_back(int(m_original.size()) - 1);
+            m_status.push_back(RowStatus::Unchanged);
+        }
+    }
+    const int last = recordCount() - 1;
+    notify([first, last](Observer* o) { o->recordsInserted(first, last); });
+    if (m_cur < 0) {
+        m_open = true;
+        moveTo(0);
+    }
+}
+
 void RecordSet::close() {
     m_rows.clear();
     reopen();

@@ -103,6 +103,11 @@ class RecordSet final {
     // Plain rows in field order (each row is padded or cut to the field count),
     // converted to the declared types.
     void loadRows(const QVector<QVector<QVariant>>& rows);
+    // Adds further rows of the same query at the end (a next page; in field
+    // order, padded or cut like loadRows). They count as loaded: nothing
+    // becomes pending and the current row stays (the first row becomes
+    // current when the set was empty). Observers hear one recordsInserted.
+    void appendRows(const QVector<QVector<QVariant>>& rows);
     // Closed: no rows; a grid over it shows nothing. Fields are kept.
     void close();
     bool isOpen() const { return m_open; }

@@ -207,7 +207,7 @@ bool RecordExists(const QString& table, const QString& column, const QString& va
 }
 
 bool GoodsNameExists(const QString& spno, const QString& spname, const QString& spmodal) {
-    return AnyRow(QStringLiteral("goods"), QStringLiteral("spname=:spname and spmodal=:spmodal and spno<>:spno"),
+    return AnyRow(QStringLiteral("goods"), QStringLiteral("spname=:spname and iif(isnull(spmodal),'',spmodal)=:spmodal and spno<>:spno"),
                   {{QStringLiteral("spname"), spname}, {QStringLiteral("spmodal"), spmodal}, {QStringLiteral("spno"), spno}});
 }
 
@@ -364,7 +364,15 @@ void RebuildGoodsSearchIndex(Connection& conn) {
 
 // Bill ids and numbers -----------------------------------------------------------------------
 
-int NewBillId() { return std::max(MaxPid(QStringLiteral("djm")), MaxPid(QStringLiteral("djm2"))) + 1; }
+int NewBillId() {
+    // Stored and voided bills in one statement: a voided bill's id is never issued again.
+    Query& q = Q1();
+    CloseOnExit guard{&q};
+    q.setSql(QStringLiteral("select max(m) from (select max(pid) as m from djm union all "
+                            "select max(pid) from djm2)"));
+    q.open();
+    return (q.isEmpty() ? 0 : q.field(0).toInt()) + 1;
+}
 
 int NewHeldBillId() { return MaxPid(QStringLiteral("djm3")) + 1; }
 

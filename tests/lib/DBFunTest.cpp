@@ -175,6 +175,9 @@ TEST_F(DBFunTest, DuplicateNameChecksIgnoreTheRecordItself) {
     EXPECT_FALSE(GoodsNameExists("G1", U("可乐"), "330ml"));
     EXPECT_TRUE(GoodsNameExists("G2", U("可乐"), "330ml"));
     EXPECT_FALSE(GoodsNameExists("G2", U("可乐"), "500ml"));
+    // An item stored without a model (Null) is the same as one typed with an empty model.
+    exec(U("insert into goods(spno, spname, spmodal) values('G3', '雪碧', null)"));
+    EXPECT_TRUE(GoodsNameExists("G4", U("雪碧"), ""));
 
     exec(U("insert into seller(sellerno, sellername) values('S1', '甲公司')"));
     EXPECT_FALSE(SellerNameExists("S1", U("甲公司")));

@@ -1,0 +1,477 @@
+#include "bills/SelGoods.h"
+
+#include "app/MainDM.h"
+#include "db/Query.h"
+#include "db/RecordSet.h"
+#include "lib/DBFun.h"
+#include "widgets/CodeTree.h"
+#include "widgets/DataGrid.h"
+#include "widgets/KeyNav.h"
+#include "widgets/TypeTree.h"
+
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+QString LikePrefix(const QString& prefix) {
+    QString escaped;
+    escaped.reserve(prefix.size() + 4);
+    for (const QChar c : prefix) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped + u'%';
+}
+
+// PagedList --------------------------------------------------------------------------------
+
+PagedList::PagedList(RecordSet* rs, QObject* parent) : QObject(parent), m_rs(rs) {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &PagedList::step);
+    m_freeTimer.setSingleShot(true);
+    m_freeTimer.setInterval(40);
+    connect(&m_freeTimer, &QTimer::timeout, this, &PagedList::freeSome);
+}
+
+void PagedList::freeSome() {
+    // In short steps, like the reading.
+    QElapsedTimer t;
+    t.start();
+    while (!m_discarded.isEmpty() && t.elapsed() < stepMilliseconds) {
+        QVector<QVector<QVariant>>& rows = m_discarded.first();
+        if (!rows.isDetached() || rows.size() <= 2000)
+            m_discarded.removeFirst(); // held elsewhere too, or a small rest
+        else
+            rows.resize(rows.size() - 2000);
+    }
+    if (!m_discarded.isEmpty())
+        QTimer::singleShot(0, this, &PagedList::freeSome);
+}
+
+void PagedList::setAside() {
+    // Freeing 100k rows takes longer than reading a page: the rows being
+    // replaced go after the new ones are on the screen.
+    if (m_rs->recordCount() > firstPageSize) {
+        if (m_discarded.size() >= 4)
+            m_discarded.removeFirst(); // no more than a few lists waiting
+        m_discarded.push_back(m_rs->rows());
+        if (!m_freeTimer.isActive())
+            m_freeTimer.start();
+    }
+}
+
+void PagedList::open(const QString& columns, const QString& from, const QString& where, const SqlBinds& binds,
+                     const QString& keyExpr, const QString& keyField) {
+    stop();
+    m_columns = columns;
+    m_from = from;
+    m_where = where;
+    m_binds = binds;
+    m_keyExpr = keyExpr;
+    m_keyField = keyField;
+    m_lastKey = QVariant();
+    m_first = true;
+    m_active = true;
+    try {
+        if (fetchPage(firstPageSize))
+            m_timer.start();
+        else
+            finish();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void PagedList::narrow(const QVector<QVector<QVariant>>& rows, const QString& where, const SqlBinds& binds) {
+    const bool more = m_active;
+    m_timer.stop();
+    m_where = where;
+    m_binds = binds;
+    setAside();
+    m_rs->loadRows(rows);
+    if (more)
+        m_timer.start();
+}
+
+void PagedList::stop() {
+    m_timer.stop();
+    m_active = false;
+}
+
+void PagedList::close() {
+    stop();
+    setAside();
+    m_rs->close();
+}
+
+void PagedList::finish() {
+    const bool was = m_active;
+    stop();
+    if (was)
+        emit completed();
+}
+
+void PagedList::fetchAll() {
+    try {
+        while (m_active)
+            if (!fetchPage(pageSize * 10))
+                finish();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void PagedList::step() {
+    if (!m_active)
+        return;
+    QElapsedTimer t;
+    t.start();
+    try {
+        do {
+            if (!fetchPage(pageSize)) {
+                finish();
+                return;
+            }
+        } while (t.elapsed() < stepMilliseconds);
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_timer.start();
+}
+
+bool PagedList::fetchPage(int rows) {
+    QString where = m_where.isEmpty() ? QString() : u'(' + m_where + u')';
+    const bool after = !m_first;
+    if (after) {
+        // Rows without a key sort first: they were all in the pages before.
+        const QString cont = m_lastKey.isValid() ? m_keyExpr + QStringLiteral(" > :pg_last")
+                                                 : m_keyExpr + QStringLiteral(" is not null");
+        where = where.isEmpty() ? cont : where + QStringLiteral(" and ") + cont;
+    }
+    Query q(dmMain->conn);
+    q.setSql(QStringLiteral("select top ") + QString::number(rows) + u' ' + m_columns +
+             QStringLiteral(" from ") + m_from +
+             (where.isEmpty() ? QString() : QStringLiteral(" where ") + where) +
+             QStringLiteral(" order by ") + m_keyExpr);
+    for (const auto& [name, value] : m_binds)
+        q.bind(name, value);
+    if (after && m_lastKey.isValid())
+        q.bind(QStringLiteral("pg_last"), m_lastKey);
+    q.open();
+    const int got = q.recordCount();
+    if (got > 0) {
+        q.seek(got - 1);
+        m_lastKey = q.field(m_keyField);
+    }
+    if (m_first) {
+        m_first = false;
+        setAside();
+        m_rs->load(q);
+    } else {
+        m_rs->appendRows(q.rows());
+    }
+    return got == rows;
+}
+
+// TfrmSelGoods -----------------------------------------------------------------------------
+
+namespace {
+
+const QString kGoodsColumns = QStringLiteral(
+    "g.spno, g.spname, g.spmodal, g.spdw, g.hlpcode, g.barcode, t.typename, b.brandname, g.mm");
+const QString kGoodsFrom = QStringLiteral(
+    "(goods g left join goodstype t on g.typeno=t.typeno) left join brand b on g.brandno=b.brandno");
+
+QList<FieldDef> GoodsFields() {
+    QList<FieldDef> f;
+    for (const char* name :
+         {"spno", "spname", "spmodal", "spdw", "hlpcode", "barcode", "typename", "brandname", "mm"})
+        f.push_back({QString::fromLatin1(name), FieldType::Text});
+    return f;
+}
+
+} // namespace
+
+void ShowWholeNames(CodeTree* tv) {
+    tv->header()->setStretchLastSection(false);
+    tv->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+}
+
+namespace {
+
+// Lower case for ASCII letters only: "like" compares the way this does.
+char16_t FoldAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+QString FoldAscii(const QString& text) {
+    QString f = text;
+    for (QChar& c : f)
+        c = QChar(FoldAscii(c.unicode()));
+    return f;
+}
+
+// True when text holds the folded text, comparing ASCII letters in any case.
+bool HoldsFolded(QStringView text, QStringView folded) {
+    const qsizetype n = text.size(), m = folded.size();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && FoldAscii(text[i + k].unicode()) == folded[k].unicode())
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+// The rows of a goods list in which a searched column holds the (folded) text.
+QVector<QVector<QVariant>> RowsHolding(const RecordSet& rs, const QString& folded) {
+    QVector<int> cols;
+    for (const char* name : {"spno", "spname", "spmodal", "barcode", "hlpcode"})
+        cols << rs.fieldIndex(QString::fromLatin1(name));
+    QVector<QVector<QVariant>> kept;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        for (int c : cols)
+            if (const QVariant& v = rs.value(r, c); v.isValid() && HoldsFolded(v.toString(), folded)) {
+                kept.push_back(rs.row(r));
+                break;
+            }
+    return kept;
+}
+
+bool IsEnter(const QKeyEvent* e) {
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+TfrmSelGoods::TfrmSelGoods(QWidget* parent) : TfrmModalBase(parent) {
+    setObjectName(QStringLiteral("frmSelGoods"));
+    setWindowTitle(QStringLiteral("选择商品"));
+
+    // Top: the search box and the two buttons.
+    auto* pnlTop = new QFrame(this);
+    pnlTop->setObjectName(QStringLiteral("pnlSearch"));
+    lblHint = new QLabel(QStringLiteral("输入编码、名称、型号、简码或条码"), pnlTop);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblF1 = new QLabel(QStringLiteral("(F1获取焦点)"), pnlTop);
+    lblF1->setObjectName(QStringLiteral("lblF1"));
+    lblF1->setStyleSheet(QStringLiteral("color: #6b7280;"));
+    edt = new QLineEdit(pnlTop);
+    edt->setObjectName(QStringLiteral("edt"));
+    edt->setMinimumWidth(320);
+    lblHint->setBuddy(edt);
+    btnOk = new QPushButton(QStringLiteral("选中(Enter)"), pnlTop);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setAutoDefault(false);
+    btnCancel = new QPushButton(QStringLiteral("取消(Esc)"), pnlTop);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    auto* top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
+    top->addWidget(lblHint);
+    top->addWidget(edt, 1);
+    top->addWidget(lblF1);
+    top->addSpacing(12);
+    top->addWidget(btnOk);
+    top->addWidget(btnCancel);
+
+    // Left: categories and brands.
+    pcTree = new QTabWidget(this);
+    pcTree->setObjectName(QStringLiteral("pcTree"));
+    tvType = new CodeTree;
+    tvType->setObjectName(QStringLiteral("tvType"));
+    tvBrand = new CodeTree;
+    tvBrand->setObjectName(QStringLiteral("tvBrand"));
+    for (CodeTree* t : {tvType, tvBrand})
+        ShowWholeNames(t);
+    pcTree->addTab(tvType, QStringLiteral("按类别(F2) "));
+    pcTree->addTab(tvBrand, QStringLiteral("按品牌(F3) "));
+    pcTree->setMinimumWidth(200);
+
+    // Right: the goods.
+    gbGoods = new QGroupBox(QStringLiteral("商品列表(F4)"), this);
+    gbGoods->setObjectName(QStringLiteral("gbGoods"));
+    grid = new DataGrid(gbGoods);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setIndicatorVisible(true);
+    grid->setColumns({
+        Column("spno", "商品编码").withWidth(92),
+        Column("spname", "商品名称").withWidth(150),
+        Column("spmodal", "商品型号").withWidth(100),
+        Column("spdw", "计量单位").withWidth(66),
+        Column("hlpcode", "拼音简码").withWidth(82),
+        Column("barcode", "商品条码").withWidth(126),
+        Column("typename", "商品类别").withWidth(84),
+        Column("brandname", "品牌").withWidth(78),
+        Column("mm", "备注").withWidth(100),
+    });
+    ADOQuery1 = new RecordSet(GoodsFields());
+    grid->setRecordSet(ADOQuery1);
+    ADOQuery1->close();
+    pager = new PagedList(ADOQuery1, this);
+    auto* gbLayout = new QVBoxLayout(gbGoods);
+    gbLayout->setContentsMargins(6, 8, 6, 6);
+    gbLayout->addWidget(grid);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(pcTree);
+    split->addWidget(gbGoods);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({256, 904});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    layout->addWidget(pnlTop);
+    layout->addWidget(split, 1);
+    resize(1180, 620);
+
+    setTabOrder(edt, btnOk);
+    setTabOrder(btnOk, btnCancel);
+    setTabOrder(btnCancel, pcTree);
+    setTabOrder(pcTree, tvType);
+    setTabOrder(tvType, tvBrand);
+    setTabOrder(tvBrand, grid->view());
+
+    connect(edt, &QLineEdit::textChanged, this, &TfrmSelGoods::edtChange);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmSelGoods::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(tvType, &CodeTree::nodeChanged, this, &TfrmSelGoods::tvTypeChange);
+    connect(tvBrand, &CodeTree::nodeChanged, this, &TfrmSelGoods::tvBrandChange);
+    connect(grid, &DataGrid::doubleClicked, this, [this](int row) {
+        if (row >= 0)
+            btnOkClick();
+    });
+    new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) { return FormKeyDown(e, target); });
+
+    // Create: the category tab first, the trees filled, the list empty.
+    pcTree->setCurrentIndex(0);
+    LoadCodeRule(QStringLiteral("GOODSTYPE"), CodeRule);
+    LoadTypeTree(tvType, QStringLiteral("goodstype"), CodeRule, QStringLiteral("全部类别"), TreeSelect::Keep);
+    LoadBrandTree(tvBrand);
+    edt->setFocus();
+}
+
+TfrmSelGoods::~TfrmSelGoods() {
+    pager->stop();
+    delete ADOQuery1;
+}
+
+void TfrmSelGoods::done(int result) {
+    // FormClose: the list is closed with the dialog.
+    pager->close();
+    TfrmModalBase::done(result);
+}
+
+bool TfrmSelGoods::FormKeyDown(QKeyEvent* e, QWidget* target) {
+    const bool gridFocused = target == grid || grid->isAncestorOf(target);
+    const bool treeFocused = target == tvType || target == tvBrand;
+    if (IsEnter(e)) {
+        btnOkClick();
+        return true;
+    }
+    switch (e->key()) {
+    case Qt::Key_F1:
+        edt->setFocus();
+        edt->selectAll();
+        return true;
+    case Qt::Key_F2:
+        pcTree->setCurrentIndex(0);
+        tvType->setFocus();
+        return true;
+    case Qt::Key_F3:
+        pcTree->setCurrentIndex(1);
+        tvBrand->setFocus();
+        return true;
+    case Qt::Key_F4:
+        grid->view()->setFocus();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // From the search box the arrows move through the list; the grid and
+        // the trees keep their own arrow keys.
+        if (gridFocused || treeFocused || ADOQuery1->isEmpty() ||
+            (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (e->key() == Qt::Key_Up)
+            grid->moveUp();
+        else
+            grid->moveDown();
+        return true;
+    case Qt::Key_Escape:
+        btnCancel->click();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmSelGoods::btnOkClick() {
+    if (ADOQuery1->isEmpty() || ADOQuery1->recNo() < 0)
+        return;
+    SelCode = ADOQuery1->fieldText(QStringLiteral("spno"));
+    SelName = ADOQuery1->fieldText(QStringLiteral("spname"));
+    SelModal = ADOQuery1->fieldText(QStringLiteral("spmodal"));
+    SelUnit = ADOQuery1->fieldText(QStringLiteral("spdw"));
+    SelBarcode = ADOQuery1->fieldText(QStringLiteral("barcode"));
+    accept();
+}
+
+void TfrmSelGoods::edtChange() {
+    const QString t = edt->text();
+    if (t.isEmpty()) {
+        m_searched.clear();
+        pager->close();
+        return;
+    }
+    // The same items as the front desk's quick search finds, in code order.
+    const GoodsSearch s = GoodsSearchFilter(t, QStringLiteral("g"));
+    SqlBinds binds(s.binds.begin(), s.binds.end());
+    const QString folded = FoldAscii(t);
+    if (!m_searched.isEmpty() && ADOQuery1->isOpen() && HoldsFolded(folded, FoldAscii(m_searched))) {
+        // Typing on: the items holding the longer text are among those listed
+        // (and those still to be read), so the list is narrowed in memory at once.
+        pager->narrow(RowsHolding(*ADOQuery1, folded), s.condition, binds);
+    } else {
+        pager->open(kGoodsColumns, kGoodsFrom, s.condition, binds, QStringLiteral("g.spno"),
+                    QStringLiteral("spno"));
+    }
+    m_searched = t;
+}
+
+void TfrmSelGoods::listBy(const QString& column, const QString& code) {
+    m_searched.clear();
+    pager->open(
+        kGoodsColumns, kGoodsFrom, QStringLiteral("g.") + column + QStringLiteral(" like :code escape '\\'"),
+        {{QStringLiteral("code"), LikePrefix(code)}}, QStringLiteral("g.spno"), QStringLiteral("spno"));
+}
+
+void TfrmSelGoods::tvTypeChange() {
+    if (tvType->selectedNode())
+        listBy(QStringLiteral("typeno"), tvType->selectedCode());
+}
+
+void TfrmSelGoods::tvBrandChange() {
+    if (tvBrand->selectedNode())
+        listBy(QStringLiteral("brandno"), tvBrand->selectedCode());
+}

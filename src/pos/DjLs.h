@@ -1,0 +1,99 @@
+#pragma once
+
+// "前台销售": the cashier's screen. The sale in progress is a SaleBill; this
+// window shows it (lines grid, totals, bill and member boxes), loads its
+// function buttons from menus2 (rights from rolelist2) and wires keys, buttons
+// and dialogs to the sale's rules.
+
+#include "app/InBase.h"
+#include "db/RecordSet.h"
+#include "pos/SaleBill.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class DataGrid;
+class PagedButtonList;
+class PickerEdit;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TfrmCheck;
+
+// The record behind every button of a front-desk side panel.
+struct TFuncItemObject {
+    QString code;
+    QString caption;
+    int key = 0;       // virtual-key code (HotKeyCode)
+    int modifier = -1; // ShiftKeyIndex; checkout only
+    QString jfflag;    // checkout only
+    QString zlflag;    // checkout only
+};
+
+class TfrmDjLs : public TfrmInBase {
+    Q_OBJECT
+  public:
+    explicit TfrmDjLs(QWidget* parent = nullptr);
+    ~TfrmDjLs() override;
+
+    SaleBill sale;
+    RecordSet qryD; // the lines as the grid shows them
+    QList<TFuncItemObject> funcs;
+
+    QLabel* pnlTitle;
+    QLabel* lblHint;
+    QLabel* pnlTip;
+    PickerEdit* edtInput;
+    DataGrid* grid;
+    QGroupBox* gbDj;
+    QLineEdit* edtDjNo;
+    QLineEdit* edtDjDate;
+    QGroupBox* gbMember;
+    QLineEdit* edtMCode;
+    QLineEdit* edtMName;
+    QLineEdit* edtMType;
+    QLineEdit* edtMScore;
+    PagedButtonList* menu;
+    QWidget* pnlPage;
+    QLabel* lblPage;
+    QPushButton* btnPageUp;
+    QPushButton* btnPageDown;
+
+    void LoadFunctionMenu();
+    void RunFunction(const TFuncItemObject& item);
+    void NewBill();
+    // "VIP", and checkout's "*".
+    void ChooseMember();
+    // Checkout's "/": the sale in progress with checkout's payments.
+    void PreviewCurrentReceipt();
+    void CheckoutSale();
+    // The grid's current line, -1 without lines.
+    int currentLine() const;
+
+    bool CanClosePage() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    bool FormKeyDown(QKeyEvent* e, QWidget* target);
+    void edtInputEnter();
+    void PickGoods(const QString& preset);
+    void AddLine(const QString& spno);
+    // Shows the sale: lines, bill and member boxes, totals; keeps the current line
+    // (current < 0: the last line).
+    void ShowSale(int current = -2);
+    void UpdateTotals();
+    void AdjustLine(const QString& code);
+    void HoldOrRecall();
+    void LookUpSales();
+    void BackToInput();
+
+    bool m_shown = false;
+    bool m_navWasCollapsed = false;
+    bool m_navTaken = false;
+    QPointer<TfrmCheck> m_check;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "pos/NewZk.h"
+
+class QGroupBox;
+
+// "请输入金额": the amount paid with a payment type; lblYsje shows what is due.
+class TfrmNewJe : public NumberInputDialog {
+    Q_OBJECT
+  public:
+    explicit TfrmNewJe(QWidget* parent = nullptr);
+    QGroupBox* gbInput;
+    QLabel* lblYs;
+    QLabel* lblYsje;
+    QPushButton* btn1;
+
+  protected:
+    QString Check(int, double) const override { return {}; }
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+// Printing a till receipt: the section "Print" of jxct.ini decides whether it
+// prints after a sale (Mode), asks first (Ask) and shows the preview window
+// first (Preview); the printer is Printer's entry in the system's printer list
+// (-1: the default printer); the text is the receipt's lines (Receipt.h) in a
+// fixed-pitch CJK font at Size points, as wide as the page holds letters "a".
+
+#include "pos/Receipt.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QPrinter;
+class QWidget;
+
+// A printing failure (no printer installed, no such printer, a job that did not start).
+class ReceiptPrintError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The message the sale window shows after a printing error (the sale is saved).
+QString ReceiptPrintFailedText(const QString& error);
+
+// The fixed-pitch receipt font.
+inline const QString kReceiptFontFamily = QStringLiteral("WenQuanYi Zen Hei Mono");
+
+// The printer of the setting's index (-1 the default one). Throws ReceiptPrintError
+// when there is no such printer. Tests replace it (a PDF file) with SetReceiptPrinterFactory.
+using ReceiptPrinterFactory = std::function<std::unique_ptr<QPrinter>(int printerIndex)>;
+std::unique_ptr<QPrinter> SystemReceiptPrinter(int printerIndex);
+// Replaces the factory for the lifetime of the object.
+class ScopedReceiptPrinter {
+  public:
+    explicit ScopedReceiptPrinter(ReceiptPrinterFactory f);
+    ~ScopedReceiptPrinter();
+    ScopedReceiptPrinter(const ScopedReceiptPrinter&) = delete;
+    ScopedReceiptPrinter& operator=(const ScopedReceiptPrinter&) = delete;
+
+  private:
+    ReceiptPrinterFactory m_previous;
+};
+std::unique_ptr<QPrinter> MakeReceiptPrinter(int printerIndex);
+
+// Characters per line of the checkout preview when no printer is installed (a 58 mm roll).
+inline constexpr int kReceiptWidthWithoutPrinter = 32;
+// Characters per line: page width div the width of "a" in the receipt font at size.
+int ReceiptWidth(QPrinter& printer, int size);
+// Prints the lines as one job, a new page when one is full. Throws ReceiptPrintError.
+void PrintReceiptLines(QPrinter& printer, const QStringList& lines, int size);
+
+// After a sale and for a reprint: as the settings say (nothing with Mode "0").
+void PrintReceipt(const ReceiptData& data, QWidget* parent = nullptr);
+// Checkout's preview of the sale in progress: always the preview window.
+void PreviewReceipt(const ReceiptData& data, QWidget* parent = nullptr);
