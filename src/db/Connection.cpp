@@ -301,9 +301,14 @@ const Connection::Statement& Connection::statement(const QString& jetSql) {
         throw SqlError(QStringLiteral("数据库没有打开"), jetSql);
     Statement st;
     st.sql = JetSql::toPositional(translate(jetSql), &st.occurrences);
-    for (const QString& n : std::as_const(st.occurrences))
-        if (!st.params.contains(n))
+    for (const QString& n : std::as_const(st.occurrences)) {
+        qsizetype i = st.params.indexOf(n);
+        if (i < 0) {
             st.params << n;
+            i = st.params.size() - 1;
+        }
+        st.paramOf << int(i);
+    }
     if (m_dialect == Dialect::SQLite) {
         // SQLite statements run on the engine directly: QtSql's per-statement
         // bookkeeping costs several times the work of a small insert.

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <memory>
 
 class Query;
@@ -54,6 +55,7 @@ public:
         QString sql;             // positional SQL sent to the engine
         QStringList occurrences; // parameter name of each "?", lower case
         QStringList params;      // distinct names, lower case
+        QVector<int> paramOf;     // for each "?", the index of its name in params
         std::shared_ptr<sqlite3_stmt> native; // SQLite: the engine's own statement
         std::shared_ptr<QSqlQuery> prepared;  // other engines: through QtSql
     };

@@ -83,11 +83,14 @@ void Query::setSql(const QString& jetSql) {
 
 void Query::bind(const QString& name, const QVariant& value) {
     prepare();
-    QString n = name.startsWith(u':') ? name.mid(1) : name;
-    n = n.toLower();
-    if (!m_params.contains(n))
-        throw SqlError(QStringLiteral("语句中没有参数 :%1").arg(n), m_jetSql);
-    m_bindings.insert(n, toDb(value));
+    const QStringView n = name.startsWith(u':') ? QStringView(name).mid(1) : QStringView(name);
+    qsizetype i = 0;
+    while (i < m_params.size() && m_params[i].compare(n, Qt::CaseInsensitive) != 0)
+        ++i;
+    if (i == m_params.size())
+        throw SqlError(QStringLiteral("语句中没有参数 :%1").arg(n.toString().toLower()), m_jetSql);
+    m_values[i] = toDb(value);
+    m_bound[i] = true;
 }
 
 void Query::prepare() {
@@ -97,6 +100,11 @@ void Query::prepare() {
     m_sql = st.sql;
     m_occurrences = st.occurrences;
     m_params = st.params;
+    m_slots = st.paramOf;
+    if (m_values.size() != m_params.size()) {
+        m_values = QVector<QVariant>(m_params.size());
+        m_bound = QVector<bool>(m_params.size(), false);
+    }
     m_q = st.prepared;
     m_native = st.native;
     m_prepared = true;
@@ -165,11 +173,11 @@ void Query::runNative(bool wantRows) {
     } reset{st};
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    for (int i = 0; i < m_occurrences.size(); ++i) {
-        auto it = m_bindings.constFind(m_occurrences[i]);
-        if (it == m_bindings.constEnd())
+    for (int i = 0; i < m_slots.size(); ++i) {
+        const int k = m_slots[i];
+        if (!m_bound[k])
             throw SqlError(QStringLiteral("参数 :%1 没有赋值").arg(m_occurrences[i]), m_jetSql);
-        if (bindNative(st, i + 1, *it) != SQLITE_OK)
+        if (bindNative(st, i + 1, m_values[k]) != SQLITE_OK)
             throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)), m_jetSql);
     }
     m_rows.clear();
@@ -208,11 +216,11 @@ void Query::run(bool wantRows) {
         runNative(wantRows);
         return;
     }
-    for (int i = 0; i < m_occurrences.size(); ++i) {
-        auto it = m_bindings.constFind(m_occurrences[i]);
-        if (it == m_bindings.constEnd())
+    for (int i = 0; i < m_slots.size(); ++i) {
+        const int k = m_slots[i];
+        if (!m_bound[k])
             throw SqlError(QStringLiteral("参数 :%1 没有赋值").arg(m_occurrences[i]), m_jetSql);
-        m_q->bindValue(i, *it);
+        m_q->bindValue(i, m_values[k]);
     }
     m_rows.clear();
     m_fields.clear();
@@ -264,7 +272,7 @@ void Query::close() {
     m_rows.clear();
     m_fields.clear();
     m_pos = 0;
-    m_bindings.clear();
+    m_bound.fill(false);
 }
 
 int Query::fieldIndex(const QString& name) const {

@@ -80,7 +80,9 @@ private:
     QString m_sql;
     QStringList m_params;       // distinct names, lower case
     QStringList m_occurrences;  // name of each "?" in order
-    QHash<QString, QVariant> m_bindings;
+    QVector<int> m_slots;       // index into m_params of each "?"
+    QVector<QVariant> m_values; // bound value per name
+    QVector<bool> m_bound;
     // Shared with the connection's statement cache (one of the two is set).
     std::shared_ptr<sqlite3_stmt> m_native;
     std::shared_ptr<QSqlQuery> m_q;
