@@ -48,24 +48,15 @@ TfrmThDj::TfrmThDj(QWidget* parent) : TfrmModalBase(parent) {
     }
     q->addStretch(1);
 
-    auto* gbM = new QGroupBox(QStringLiteral("单据信息[F5]"), this);
-    gridM = new DataGrid(gbM);
-    gridM->setObjectName(QStringLiteral("gridM"));
-    gridM->setRecordSet(&qryM);
-    gridM->setColumns(SaleListColumns());
-    (new QVBoxLayout(gbM))->addWidget(gridM);
-    auto* gbD = new QGroupBox(QStringLiteral("商品列表"), this);
-    gridD = new DataGrid(gbD);
-    gridD->setObjectName(QStringLiteral("gridD"));
-    gridD->setFocusPolicy(Qt::NoFocus);
-    gridD->setRecordSet(&qryD);
-    gridD->setColumns(SaleLineColumns(QStringLiteral("_"), QStringLiteral("0.00")));
-    (new QVBoxLayout(gbD))->addWidget(gridD);
+    const SaleBillPanes panes = MakeSaleBillPanes(this, QStringLiteral("单据信息[F5]"), &qryM, &qryD,
+                                                  QStringLiteral("_"), QStringLiteral("0.00"));
+    gridM = panes.gridM;
+    gridD = panes.gridD;
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(gbQuery);
-    root->addWidget(gbM, 1);
-    root->addWidget(gbD, 1);
+    root->addWidget(panes.master, 1);
+    root->addWidget(panes.lines, 1);
     resize(960, 580);
 
     connect(btnQuery, &QPushButton::clicked, this, &TfrmThDj::btnQueryClick);

@@ -40,6 +40,25 @@ QVector<GridColumn> SaleListColumns() {
     return MasterColumns();
 }
 
+SaleBillPanes MakeSaleBillPanes(QWidget* parent, const QString& masterCaption, RecordSet* qryM, RecordSet* qryD,
+                                const QString& namePrefix, const QString& jeFooterFormat) {
+    SaleBillPanes p;
+    p.master = new QGroupBox(masterCaption, parent);
+    p.gridM = new DataGrid(p.master);
+    p.gridM->setObjectName(QStringLiteral("gridM"));
+    p.gridM->setRecordSet(qryM);
+    p.gridM->setColumns(SaleListColumns());
+    (new QVBoxLayout(p.master))->addWidget(p.gridM);
+    p.lines = new QGroupBox(QStringLiteral("商品列表"), parent);
+    p.gridD = new DataGrid(p.lines);
+    p.gridD->setObjectName(QStringLiteral("gridD"));
+    p.gridD->setFocusPolicy(Qt::NoFocus);
+    p.gridD->setRecordSet(qryD);
+    p.gridD->setColumns(SaleLineColumns(namePrefix, jeFooterFormat));
+    (new QVBoxLayout(p.lines))->addWidget(p.gridD);
+    return p;
+}
+
 QVector<GridColumn> SaleLineColumns(const QString& namePrefix, const QString& jeFooterFormat) {
     return {
         Column(QStringLiteral("spno"), QStringLiteral("商品编码")).withWidth(100),
@@ -76,24 +95,15 @@ TfrmUpDj::TfrmUpDj(QWidget* parent) : TfrmModalBase(parent) {
     }
     bar->addStretch(1);
 
-    auto* gbM = new QGroupBox(QStringLiteral("单据信息"), this);
-    gridM = new DataGrid(gbM);
-    gridM->setObjectName(QStringLiteral("gridM"));
-    gridM->setRecordSet(&qryM);
-    gridM->setColumns(SaleListColumns());
-    (new QVBoxLayout(gbM))->addWidget(gridM);
-    auto* gbD = new QGroupBox(QStringLiteral("商品列表"), this);
-    gridD = new DataGrid(gbD);
-    gridD->setObjectName(QStringLiteral("gridD"));
-    gridD->setFocusPolicy(Qt::NoFocus);
-    gridD->setRecordSet(&qryD);
-    gridD->setColumns(SaleLineColumns(QString(), QString()));
-    (new QVBoxLayout(gbD))->addWidget(gridD);
+    const SaleBillPanes panes =
+        MakeSaleBillPanes(this, QStringLiteral("单据信息"), &qryM, &qryD, QString(), QString());
+    gridM = panes.gridM;
+    gridD = panes.gridD;
 
     auto* root = new QVBoxLayout(this);
     root->addLayout(bar);
-    root->addWidget(gbM, 1);
-    root->addWidget(gbD, 1);
+    root->addWidget(panes.master, 1);
+    root->addWidget(panes.lines, 1);
     resize(900, 560);
 
     connect(btnGet, &QPushButton::clicked, this, &TfrmUpDj::btnGetClick);

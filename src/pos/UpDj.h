@@ -16,6 +16,18 @@ class DataGrid;
 QVector<GridColumn> SaleListColumns();
 QVector<GridColumn> SaleLineColumns(const QString& namePrefix, const QString& jeFooterFormat);
 
+// The two panes both look-up windows show: the sales (gridM, in a group
+// captioned masterCaption) above the lines of the current one (gridD).
+class QGroupBox;
+struct SaleBillPanes {
+    QGroupBox* master;
+    QGroupBox* lines;
+    DataGrid* gridM;
+    DataGrid* gridD;
+};
+SaleBillPanes MakeSaleBillPanes(QWidget* parent, const QString& masterCaption, RecordSet* qryM, RecordSet* qryD,
+                                const QString& namePrefix, const QString& jeFooterFormat);
+
 class QKeyEvent;
 class QPushButton;
 
