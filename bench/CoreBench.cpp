@@ -198,7 +198,7 @@ void RegisterAll() {
         });
     }
     RegisterSearch("code8", QStringLiteral("00012345"));              // a whole item code
-    RegisterSearch("name2", QString::fromUtf8("酸菜"));                // two characters: scanned
+    RegisterSearch("name2", QString::fromUtf8("酸菜"));                // two characters: search text
     RegisterSearch("name4", QString::fromUtf8("老坛酸菜"));            // trigram index
     RegisterSearch("help5", QStringLiteral("HSNRM"));                  // help-code fragment
     RegisterSearch("name7", QString::fromUtf8("康师傅老坛酸菜"));      // 6-character pieces

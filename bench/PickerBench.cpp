@@ -148,9 +148,10 @@ void OneQuery(benchmark::State& state, const QString& typed) {
         Query q(dmMain->conn);
         q.setSql(
             QStringLiteral("select g.spno, g.spname, g.spmodal, g.spdw, g.hlpcode, g.barcode, t.typename, "
-                           "b.brandname, g.mm from (goods g left join goodstype t on g.typeno=t.typeno) "
-                           "left join brand b on g.brandno=b.brandno where ") +
-            s.condition + QStringLiteral(" order by g.spno"));
+                           "b.brandname, g.mm from (") +
+            s.table + QStringLiteral(" left join goodstype t on g.typeno=t.typeno) "
+                                     "left join brand b on g.brandno=b.brandno where ") +
+            s.condition + QStringLiteral(" order by ") + s.key);
         s.bindTo(q);
         q.open();
         RecordSet rs;
@@ -198,8 +199,9 @@ void RegisterAll() {
         {"digit1", "1"},           // nearly every item: the first page is at the very start
         {"letter1", "q"},          // a scan that finds few
         {"chinese1", "茶"},        // one Chinese character
-        {"name2", "酸菜"},         // two characters: a scan of goods
-        {"miss2", "XQ"},           // two characters, no hit: the whole scan
+        {"miss1", "Ж"},            // one character, no hit: the whole search text
+        {"name2", "酸菜"},         // two characters: the search text in code order
+        {"miss2", "XQ"},           // two characters, no hit: the whole search text
         {"name4", "老坛酸菜"},     // trigram index
         {"help3", "KSF"},          // help code
         {"barcode", "#barcode"},   // a bar code

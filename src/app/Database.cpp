@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
+#include "db/Transaction.h"
+#include "lib/DBFun.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,21 @@ QMap<QString, QStringList> tableColumns(Connection& conn) {
 
 QString SchemaSql() { return readResource(QStringLiteral(":/sql/schema.sql")); }
 QString SeedSql() { return readResource(QStringLiteral(":/sql/seed.sql")); }
+QString SearchTextSql() { return readResource(QStringLiteral(":/sql/search_text.sql")); }
+
+void UpdateDatabase(Connection& conn) {
+    if (conn.dialect() != Dialect::SQLite)
+        return;
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from sqlite_master where type='table' and name='goods_fts_text'"));
+    q.open();
+    if (q.field(0).toInt() > 0)
+        return;
+    Transaction t(conn);
+    conn.executeScript(SearchTextSql());
+    RebuildGoodsSearchIndex(conn);
+    t.commit();
+}
 
 void CreateDeliveredDatabase(const QString& path, bool overwrite) {
     const QFileInfo fi(path);
@@ -58,6 +75,7 @@ void CreateDeliveredDatabase(const QString& path, bool overwrite) {
         try {
             conn.beginTrans();
             conn.executeScript(SchemaSql());
+            conn.executeScript(SearchTextSql());
             conn.executeScript(SeedSql());
             conn.commitTrans();
             // One self-contained file: fold the write-ahead log back in.
@@ -81,6 +99,7 @@ QList<SchemaProblem> VerifySchema(Connection& conn) {
     Connection reference;
     reference.create(QStringLiteral(":memory:"));
     reference.executeScript(SchemaSql());
+    reference.executeScript(SearchTextSql());
     const auto want = tableColumns(reference);
     const auto have = tableColumns(conn);
     QList<SchemaProblem> problems;

@@ -7,6 +7,13 @@ class Connection;
 // The delivered schema and rows, compiled into the program.
 QString SchemaSql();
 QString SeedSql();
+// The goods search text (statements that may run again on an existing database).
+QString SearchTextSql();
+
+// Brings a database made by an earlier version of the program up to date (on
+// SQLite): adds the goods search text, filled from goods, when it is missing.
+// Reads only when there is nothing to do.
+void UpdateDatabase(Connection& conn);
 
 // Builds a new database file from the schema and delivered rows. Writes to a
 // temporary file first and renames it, so a failure leaves nothing behind.

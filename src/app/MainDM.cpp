@@ -1,5 +1,7 @@
 #include "app/MainDM.h"
 
+#include "app/Database.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -17,6 +19,7 @@ TdmMain::~TdmMain() {
 void TdmMain::Connect(const QString& path) {
     conn.close();
     conn.open(path);
+    UpdateDatabase(conn);
 }
 
 QString AppDir() { return QCoreApplication::applicationDirPath(); }

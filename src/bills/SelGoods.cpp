@@ -193,8 +193,11 @@ namespace {
 
 const QString kGoodsColumns = QStringLiteral(
     "g.spno, g.spname, g.spmodal, g.spdw, g.hlpcode, g.barcode, t.typename, b.brandname, g.mm");
-const QString kGoodsFrom = QStringLiteral(
-    "(goods g left join goodstype t on g.typeno=t.typeno) left join brand b on g.brandno=b.brandno");
+// goods is "goods g" or the search's way to it (see GoodsSearch::table).
+QString GoodsFrom(const QString& goods = QStringLiteral("goods g")) {
+    return u'(' + goods +
+           QStringLiteral(" left join goodstype t on g.typeno=t.typeno) left join brand b on g.brandno=b.brandno");
+}
 
 QList<FieldDef> GoodsFields() {
     QList<FieldDef> f;
@@ -453,8 +456,7 @@ void TfrmSelGoods::edtChange() {
         // (and those still to be read), so the list is narrowed in memory at once.
         pager->narrow(RowsHolding(*ADOQuery1, folded), s.condition, binds);
     } else {
-        pager->open(kGoodsColumns, kGoodsFrom, s.condition, binds, QStringLiteral("g.spno"),
-                    QStringLiteral("spno"));
+        pager->open(kGoodsColumns, GoodsFrom(s.table), s.condition, binds, s.key, QStringLiteral("spno"));
     }
     m_searched = t;
 }
@@ -462,7 +464,7 @@ void TfrmSelGoods::edtChange() {
 void TfrmSelGoods::listBy(const QString& column, const QString& code) {
     m_searched.clear();
     pager->open(
-        kGoodsColumns, kGoodsFrom, QStringLiteral("g.") + column + QStringLiteral(" like :code escape '\\'"),
+        kGoodsColumns, GoodsFrom(), QStringLiteral("g.") + column + QStringLiteral(" like :code escape '\\'"),
         {{QStringLiteral("code"), LikePrefix(code)}}, QStringLiteral("g.spno"), QStringLiteral("spno"));
 }
 

@@ -266,7 +266,7 @@ QString LikeFiveColumns(const QString& alias) {
 
 // The search as a condition on the search copy goods_fts_doc (alias d): the index
 // narrows the candidates, the LIKE decides. Empty when the text is too short for
-// the index (or the database has none), and goods must be scanned.
+// the index (or the database has none).
 QString IndexedCondition(const QString& text, QList<std::pair<QString, QVariant>>& binds) {
     const QList<uint> chars = text.toUcs4();
     if (!UsesSearchIndex() || chars.size() < kTrigram)
@@ -284,16 +284,36 @@ QString IndexedCondition(const QString& text, QList<std::pair<QString, QVariant>
     return narrow + QStringLiteral(" and ") + LikeFiveColumns(QStringLiteral("d"));
 }
 
+// A short text is looked for in the search text goods_fts_text, whose columns are
+// joined by char(1): a text holding that character must go over the five columns.
+bool UsesSearchText(const QString& text) {
+    return UsesSearchIndex() && !text.contains(QChar(1));
+}
+
 } // namespace
 
 GoodsSearch GoodsSearchFilter(const QString& text, const QString& alias) {
     RequireIdentifier(alias);
     GoodsSearch s;
     s.binds.append({QStringLiteral("gs_t"), LikeAnywhere(text)});
+    const QString goods = QStringLiteral("goods ") + alias;
     const QString indexed = IndexedCondition(text, s.binds);
-    s.condition = indexed.isEmpty()
-                      ? LikeFiveColumns(alias)
-                      : alias + QStringLiteral(".spno in (select d.spno from goods_fts_doc d where ") + indexed + u')';
+    if (!indexed.isEmpty()) {
+        s.table = goods;
+        s.key = alias + QStringLiteral(".spno");
+        s.condition = alias + QStringLiteral(".spno in (select d.spno from goods_fts_doc d where ") + indexed + u')';
+    } else if (UsesSearchText(text)) {
+        // The search text leads, in code order; goods is read for the items found.
+        const QString x = alias + QStringLiteral("_x");
+        s.table = u'(' + QStringLiteral("goods_fts_text ") + x + QStringLiteral(" inner join ") + goods +
+                  QStringLiteral(" on ") + alias + QStringLiteral(".spno=") + x + QStringLiteral(".spno)");
+        s.key = x + QStringLiteral(".spno");
+        s.condition = x + QStringLiteral(".t like :gs_t escape '\\'");
+    } else {
+        s.table = goods;
+        s.key = alias + QStringLiteral(".spno");
+        s.condition = LikeFiveColumns(alias);
+    }
     return s;
 }
 
@@ -302,11 +322,15 @@ int FindGoods(const QString& text, QString& spno) {
     const QString indexed = IndexedCondition(text, binds);
     Query& q = Q1();
     CloseOnExit guard{&q};
-    // The first match in code order is the smallest code. The search copy holds
+    // The first match in code order is the smallest code. The search copies hold
     // the searched columns of every item, so goods itself is not read.
-    q.setSql(indexed.isEmpty()
-                 ? QStringLiteral("select count(*) as n, min(g.spno) as spno from goods g where ") + LikeFiveColumns("g")
-                 : QStringLiteral("select count(*) as n, min(d.spno) as spno from goods_fts_doc d where ") + indexed);
+    if (!indexed.isEmpty())
+        q.setSql(QStringLiteral("select count(*) as n, min(d.spno) as spno from goods_fts_doc d where ") + indexed);
+    else if (UsesSearchText(text))
+        q.setSql(QStringLiteral("select count(*) as n, min(x.spno) as spno from goods_fts_text x "
+                                "where x.t like :gs_t escape '\\'"));
+    else
+        q.setSql(QStringLiteral("select count(*) as n, min(g.spno) as spno from goods g where ") + LikeFiveColumns("g"));
     for (const auto& [name, value] : binds)
         q.bind(name, value);
     q.open();
@@ -341,6 +365,10 @@ void RebuildGoodsSearchIndex(Connection& conn) {
         conn.executeScript(QStringLiteral(
             "delete from goods_fts_gram;"
             "delete from goods_fts_doc;"
+            "delete from goods_fts_text;"
+            "insert into goods_fts_text(spno, t)"
+            "  select spno, spno || char(1) || ifnull(spname, '') || char(1) || ifnull(spmodal, '') || char(1) ||"
+            "    ifnull(barcode, '') || char(1) || ifnull(hlpcode, '') from goods where spno is not null;"
             "insert into goods_fts_doc(spno, spname, spmodal, barcode, hlpcode)"
             "  select spno, spname, spmodal, barcode, hlpcode from goods where spno is not null order by spno;"
             "insert into goods_fts(goods_fts) values('rebuild');"

@@ -93,14 +93,20 @@ bool IsPlainIdentifier(const QString& name);
 // "%" + text with "\", "%" and "_" escaped + "%".
 QString LikeAnywhere(const QString& text);
 
-// A condition on goods (under the given alias) that holds exactly for the items
-// whose spno, spname, spmodal, barcode or hlpcode contains text, as the plain
-// LIKE over the five columns decides, using the search index where the text is
-// long enough (3 characters and more). Use it as "... where " + condition and
-// call bindTo on the query. Its parameter names all begin with "gs_".
+// The items whose spno, spname, spmodal, barcode or hlpcode contains text, as
+// the plain LIKE over the five columns decides. Texts of 3 characters and more
+// are looked up in the search index; shorter ones are looked for in the compact
+// search text, read in code order, so that a search that finds few items does
+// not read the whole goods table. Build the query as
+//   "select ... from " + s.table + " ... where " + s.condition + " order by " + s.key
+// where s.table stands for "goods <alias>" (it may join the search text to it)
+// and s.key is the item code to order and page by; call bindTo on the query.
+// Its parameter names all begin with "gs_".
 struct GoodsSearch {
     QString condition;
     QList<std::pair<QString, QVariant>> binds;
+    QString table;
+    QString key;
     void bindTo(Query& q) const;
 };
 GoodsSearch GoodsSearchFilter(const QString& text, const QString& alias = QStringLiteral("g"));

@@ -238,7 +238,7 @@ TEST_F(SelGoodsTest, TypingOnNarrowsTheListToWhatAFreshSearchFinds) {
     auto fresh = [this](const QString& text) {
         const GoodsSearch s = GoodsSearchFilter(text, "g");
         Query q(dm->conn);
-        q.setSql("select g.spno from goods g where " + s.condition + " order by g.spno");
+        q.setSql("select g.spno from " + s.table + " where " + s.condition + " order by " + s.key);
         s.bindTo(q);
         q.open();
         QStringList codes;

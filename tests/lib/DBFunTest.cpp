@@ -303,6 +303,10 @@ TEST_F(GoodsSearchTest, TypedTextMatchesLiterallyAnywhere) {
         {U("不存在的商品"), 0, ""},
         {"zz", 0, ""},
         {"z", 2, "G001"},
+        // The short search text joins the columns with char(1): never found across two.
+        {QString(QChar(1)), 0, ""},
+        {QStringLiteral("L") + QChar(1), 0, ""},
+        {QStringLiteral("L") + QChar(1) + QStringLiteral("1"), 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -363,6 +367,9 @@ TEST_F(GoodsSearchTest, IndexFollowsInsertsUpdatesAndDeletes) {
     // The search copy mirrors goods, and FTS5 finds its index consistent with the copy.
     const QString five = QStringLiteral("select spno, spname, spmodal, barcode, hlpcode from %1 order by spno");
     EXPECT_EQ(dump("(" + five.arg("goods") + ")"), dump("(" + five.arg("goods_fts_doc") + ")"));
+    EXPECT_EQ(dump("(select spno, spno||char(1)||ifnull(spname,'')||char(1)||ifnull(spmodal,'')||char(1)||"
+                   "ifnull(barcode,'')||char(1)||ifnull(hlpcode,'') from goods order by spno)"),
+              dump("(select spno, t from goods_fts_text order by spno)"));
     exec("insert into goods_fts(goods_fts, rank) values('integrity-check', 1)");
 
     // A rebuild gives the same answers.
@@ -372,14 +379,31 @@ TEST_F(GoodsSearchTest, IndexFollowsInsertsUpdatesAndDeletes) {
         expectSameAsScan(t);
 }
 
+TEST_F(GoodsSearchTest, ADatabaseWithoutTheShortSearchTextGetsItWhenOpened) {
+    // As a database made by an earlier version: no search text, no triggers.
+    exec("drop trigger goods_fts_text_ai");
+    exec("drop trigger goods_fts_text_ad");
+    exec("drop trigger goods_fts_text_au");
+    exec("drop table goods_fts_text");
+    dm->Connect(dbPath());
+    EXPECT_EQ(count("goods_fts_text"), int(rows.size()));
+    for (const char* t : {"kl", "z", "L", "6901234"})
+        expectSameAsScan(t);
+    addGoods("G100", U("新到可乐"), "", "", ""); // and it is kept up to date from then on
+    rows.push_back({"G100", U("新到可乐"), "", "", ""});
+    expectSameAsScan(U("可乐"));
+    dm->Connect(dbPath()); // a second opening changes nothing
+    EXPECT_EQ(count("goods_fts_text"), int(rows.size()));
+}
+
 TEST_F(GoodsSearchTest, FilterWorksInsideThePickersJoin) {
     exec(U("insert into goodstype(typeno, typename) values('01', '饮料')"));
     exec("update goods set typeno='01'");
     for (const QString& text : {U("可乐"), U("可口可乐"), QStringLiteral("6901234")}) {
         const GoodsSearch s = GoodsSearchFilter(text, "g");
         Query q(dm->conn);
-        q.setSql("select g.spno, t.typename, g.hlpcode as hlpcode from goods g left join goodstype t "
-                 "on g.typeno=t.typeno where " + s.condition + " order by spno");
+        q.setSql("select g.spno, t.typename, g.hlpcode as hlpcode from " + s.table + " left join goodstype t "
+                 "on g.typeno=t.typeno where " + s.condition + " order by " + s.key);
         s.bindTo(q);
         q.open();
         EXPECT_EQ(q.recordCount(), expected(text).first) << text.toStdString();
