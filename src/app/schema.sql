@@ -142,7 +142,7 @@ create table member (
   email      varchar(50),
   sfz        varchar(20),
   birthday   text,
-  createdate text,
+  createdate text default (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')), -- the day the card is made
   overdate   text,
   qcscore    real,
   hjscore    real,

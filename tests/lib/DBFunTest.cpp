@@ -720,6 +720,18 @@ TEST_F(DBFunTest, EnsureBalaRowsAddsMissingRowsOnly) {
 
 // Members, modules, rights, held bills -------------------------------------------------------------------------
 
+TEST_F(DBFunTest, ANewMemberCardIsDatedTheDayItIsMade) {
+    // The member windows leave createdate out of the row they write.
+    const QDate before = QDate::currentDate();
+    exec(U("insert into member(membercode, membername, state) values('M1', '张三', '正常')"));
+    const QString made = scalar("select createdate from member where membercode='M1'").toString();
+    EXPECT_EQ(made.size(), 19) << made.toStdString(); // yyyy-MM-dd HH:mm:ss, as every stored date
+    const QDate day = QDate::fromString(made.left(10), Qt::ISODate);
+    EXPECT_TRUE(day == before || day == QDate::currentDate()) << made.toStdString();
+    exec("insert into member(membercode, createdate) values('M2', '2020-01-02 00:00:00')");
+    EXPECT_EQ(scalar("select createdate from member where membercode='M2'").toString(), "2020-01-02 00:00:00");
+}
+
 TEST_F(DBFunTest, MemberScoreIsOpeningPlusEarned) {
     exec("insert into member(membercode, qcscore, hjscore) values('M1', 10, 2.5), ('M2', null, 3), ('M3', null, null)");
     double score = -1;
