@@ -446,6 +446,10 @@ void RecordSet::setState(State s) {
     if (m_state == s)
         return;
     m_state = s;
+    announceState();
+}
+
+void RecordSet::announceState() {
     notify([](Observer* o) { o->recordSetStateChanged(); });
     if (onStateChange)
         onStateChange(*this);
@@ -544,15 +548,15 @@ void RecordSet::cancel() {
         return;
     const int r = m_cur;
     if (m_state == State::Insert) {
+        notify([r](Observer* o) { o->recordsAboutToBeRemoved(r, r); });
         m_rows.remove(r);
         m_origin.remove(r);
         m_status.remove(r);
-        notify([r](Observer* o) { o->recordsRemoved(r, r); });
         m_cur = std::min(r, recordCount() - 1);
-        if (m_cur < 0 && !isEmpty())
-            m_cur = 0;
         m_modified = false;
-        setState(State::Browse);
+        m_state = State::Browse; // announced once the removal is
+        notify([r](Observer* o) { o->recordsRemoved(r, r); });
+        announceState();
         const int c = m_cur;
         notify([c](Observer* o) { o->currentRecordChanged(c); });
         if (m_cur >= 0 && afterScroll)
@@ -598,12 +602,13 @@ bool RecordSet::remove() {
 }
 
 void RecordSet::removeRowAt(int r) {
+    notify([r](Observer* o) { o->recordsAboutToBeRemoved(r, r); });
     m_rows.remove(r);
     m_origin.remove(r);
     m_status.remove(r);
-    notify([r](Observer* o) { o->recordsRemoved(r, r); });
     m_cur = std::min(r, recordCount() - 1);
     m_eof = m_bof = false;
+    notify([r](Observer* o) { o->recordsRemoved(r, r); });
     const int c = m_cur;
     notify([c](Observer* o) { o->currentRecordChanged(c); });
     if (m_cur >= 0 && afterScroll)

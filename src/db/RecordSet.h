@@ -57,13 +57,21 @@ class RecordSet final {
     enum class UpdateMode { Immediate, Batch };
 
     // What a grid (or any other view) needs to follow the set. Row numbers are
-    // those after the change.
+    // those after the change, except in recordsAboutToBeRemoved.
+    //
+    // Removing a row (remove(), cancel() of a new row) sends
+    // recordsAboutToBeRemoved while the rows are still there, then
+    // recordsRemoved once they are gone and the set is consistent again (its
+    // current row and state already the new ones), then the state and current
+    // row notices. Observers must not change the set from these notices.
     class Observer {
       public:
         virtual ~Observer() = default;
         // Fields or all rows replaced (load, close, setFields, endUpdate).
         virtual void recordSetReset() {}
         virtual void recordsInserted(int first, int last) {}
+        // Rows first..last are about to go; they are still present.
+        virtual void recordsAboutToBeRemoved(int first, int last) {}
         virtual void recordsRemoved(int first, int last) {}
         // column -1: the whole row.
         virtual void recordChanged(int row, int column) {}
@@ -249,6 +257,7 @@ class RecordSet final {
     void reopen();
     void ensureTracking();
     void setState(State s);
+    void announceState();
     void moveTo(int row);
     void addNewRow(int at);
     void removeRowAt(int row);

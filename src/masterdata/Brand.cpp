@@ -11,9 +11,7 @@
 #include "widgets/RecordSetModel.h"
 #include "widgets/ToolBar.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QTableView>
 #include <QToolButton>
@@ -133,9 +131,7 @@ void CodeListDialog::btnSaveClick() {
 }
 
 void CodeListDialog::btnCancelClick() {
-    BeforeRowRemoval();
     ADOQuery1->cancel();
-    AfterRowRemoval();
 }
 
 void CodeListDialog::btnDelClick() {
@@ -143,11 +139,8 @@ void CodeListDialog::btnDelClick() {
         return;
     if (ADOQuery1->state() == RecordSet::State::Insert) {
         // A row not yet saved is in use nowhere.
-        if (Messages::question(QStringLiteral("确认要删除吗？"))) {
-            BeforeRowRemoval();
+        if (Messages::question(QStringLiteral("确认要删除吗？")))
             ADOQuery1->cancel();
-            AfterRowRemoval();
-        }
         return;
     }
     if (InUse(ADOQuery1->fieldText(m_keyField))) {
@@ -156,13 +149,11 @@ void CodeListDialog::btnDelClick() {
     }
     if (!Messages::question(QStringLiteral("确认要删除吗？")))
         return;
-    BeforeRowRemoval();
     try {
         ADOQuery1->remove();
     } catch (const std::exception& e) {
         Messages::error(QStringLiteral("删除失败(") + ErrorText(e) + u')');
     }
-    AfterRowRemoval();
 }
 
 bool CodeListDialog::FormClose() {
@@ -172,11 +163,9 @@ bool CodeListDialog::FormClose() {
             if (!Post())
                 return false;
         } else {
-            BeforeRowRemoval();
             ADOQuery1->cancel();
         }
     }
-    BeforeRowRemoval();
     ADOQuery1->close();
     return true;
 }
@@ -227,30 +216,7 @@ void TfrmBrand::FocusNewRow() {
 }
 
 void TfrmBrand::CommitInput() {
-    // A cell still open for typing goes into the row.
-    QTableView* v = DBGridEh1->view();
-    const QModelIndex cur = v->currentIndex();
-    if (QWidget* editor = cur.isValid() ? v->indexWidget(cur) : nullptr)
-        emit v->itemDelegate()->commitData(editor);
-}
-
-void TfrmBrand::BeforeRowRemoval() {
-    // The grid reopens the editor of a focused grid at once, and an editor
-    // left open on a row that goes away would be written into the next row:
-    // the focus leaves the grid and the editor closes first.
-    CommitInput();
-    QTableView* v = DBGridEh1->view();
-    m_gridHadFocus = v->hasFocus() || v->isAncestorOf(QApplication::focusWidget());
-    setFocus();
-    const QModelIndex cur = v->currentIndex();
-    if (QPointer<QWidget> editor = cur.isValid() ? v->indexWidget(cur) : nullptr)
-        emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
-void TfrmBrand::AfterRowRemoval() {
-    if (m_gridHadFocus)
-        DBGridEh1->view()->setFocus();
-    m_gridHadFocus = false;
+    DBGridEh1->commitEditor(); // a cell still open for typing goes into the row
 }
 
 void TfrmBrand::StateChanged() {

@@ -55,9 +55,6 @@ class CodeListDialog : public QDialog {
     virtual void FocusNewRow() = 0;
     // Pending input of the controls into the record set (before a post or a close).
     virtual void CommitInput() {}
-    // Around cancelling a new row, deleting a row and closing the list.
-    virtual void BeforeRowRemoval() {}
-    virtual void AfterRowRemoval() {}
     // The dataset's state changed (DataSource1StateChange).
     virtual void StateChanged();
 
@@ -89,10 +86,5 @@ class TfrmBrand : public CodeListDialog {
     bool InUse(const QString& code) override;
     void FocusNewRow() override;
     void CommitInput() override;
-    void BeforeRowRemoval() override;
-    void AfterRowRemoval() override;
     void StateChanged() override;
-
-  private:
-    bool m_gridHadFocus = false;
 };

@@ -10,12 +10,14 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -32,9 +34,19 @@ class DataGridView final : public QTableView {
   public:
     explicit DataGridView(DataGrid* grid) : QTableView(grid), m_grid(grid) {}
 
+    using QTableView::edit;
+    bool isEditing() const { return state() == EditingState; }
     QModelIndex nextCell() { return moveCursor(MoveNext, Qt::NoModifier); }
 
   protected:
+    // No editor opens while rows leave: Qt would open one on the neighbour
+    // it makes current, before the record set has settled on its own row.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
+        if (m_grid->m_leaving > 0)
+            return false;
+        return QTableView::edit(index, trigger, event);
+    }
+
     void keyPressEvent(QKeyEvent* e) override {
         if (e->matches(QKeySequence::Find)) {
             m_grid->showFindDialog();
@@ -68,7 +80,7 @@ class DataGridView final : public QTableView {
     // An editable grid always shows the editor of its current cell.
     void focusInEvent(QFocusEvent* e) override {
         QTableView::focusInEvent(e);
-        if (m_grid->isReadOnly() || state() == EditingState)
+        if (m_grid->isReadOnly() || m_grid->m_leaving > 0 || state() == EditingState)
             return;
         const QModelIndex cur = currentIndex();
         if (cur.isValid() && (model()->flags(cur) & Qt::ItemIsEditable))
@@ -91,9 +103,25 @@ class DataGridDelegate final : public QStyledItemDelegate {
   public:
     explicit DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
+    // The editors open now and their cells (kept up to date through row
+    // insertions and removals; invalid after a reset).
+    QVector<QPair<QPointer<QWidget>, QPersistentModelIndex>> openEditors() const {
+        QVector<QPair<QPointer<QWidget>, QPersistentModelIndex>> out;
+        for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it)
+            out.push_back({it.key(), it.value()});
+        return out;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        m_editors.remove(editor);
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
         auto* e = new QLineEdit(parent);
+        m_editors.insert(e, QPersistentModelIndex(index));
+        QObject::connect(e, &QObject::destroyed, this, [this, e] { m_editors.remove(e); });
         e->setFrame(false);
         e->setObjectName(QStringLiteral("gridEditor"));
         const RecordSet* rs = m_grid->recordSet();
@@ -160,6 +188,7 @@ class DataGridDelegate final : public QStyledItemDelegate {
 
   private:
     DataGrid* m_grid;
+    mutable QHash<QWidget*, QPersistentModelIndex> m_editors;
 };
 
 // The footer row, painted under the columns it belongs to. ------------------------------
@@ -300,7 +329,8 @@ DataGrid::DataGrid(QWidget* parent) : QFrame(parent) {
     m_view = new DataGridView(this);
     m_view->setObjectName(QStringLiteral("gridView"));
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new DataGridDelegate(this));
+    m_delegate = new DataGridDelegate(this);
+    m_view->setItemDelegate(m_delegate);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setAlternatingRowColors(true);
     m_view->setWordWrap(false);
@@ -331,6 +361,11 @@ DataGrid::DataGrid(QWidget* parent) : QFrame(parent) {
     layout->addWidget(m_hbar);
 
     connect(m_model, &RecordSetModel::currentMoved, this, &DataGrid::syncViewToRecord);
+    connect(m_model, &RecordSetModel::rowsLeaving, this, &DataGrid::rowsLeaving);
+    connect(m_model, &RecordSetModel::rowsLeft, this, [this] {
+        if (m_leaving > 0)
+            --m_leaving;
+    });
     connect(m_model, &RecordSetModel::valuesChanged, this, [this] {
         m_footerDirty = true;
         m_footer->update();
@@ -601,6 +636,21 @@ bool DataGrid::isReadOnly() const {
     return m_model->isReadOnly();
 }
 
+void DataGrid::commitEditor() {
+    for (const auto& [editor, index] : m_delegate->openEditors())
+        if (editor && index.isValid())
+            emit m_delegate->commitData(editor);
+}
+
+void DataGrid::rowsLeaving(int first, int last) {
+    ++m_leaving;
+    // Closed without writing: Qt would otherwise write the typed text into
+    // whatever row sits at the editor's place once this one is gone.
+    for (const auto& [editor, index] : m_delegate->openEditors())
+        if (editor && (!index.isValid() || (index.row() >= first && index.row() <= last)))
+            emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void DataGrid::applyReadOnly() {
     if (isReadOnly()) {
         m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -670,13 +720,20 @@ void DataGrid::syncViewToRecord(int row) {
         else
             sel->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
         m_view->scrollTo(idx);
+        // A focused editable grid shows the editor of its current cell, also
+        // when the editor closed because its row went away.
+        if (!isReadOnly() && m_leaving == 0 && m_view->hasFocus() && !m_view->isEditing() &&
+            (m_model->flags(idx) & Qt::ItemIsEditable))
+            m_view->edit(idx);
     }
     m_syncing = before;
     emit currentRowChanged(row);
 }
 
 void DataGrid::viewCurrentChanged(int row) {
-    if (m_syncing || row < 0)
+    // While rows leave, the view moves its current cell off them by itself;
+    // the record set picks its own row and the grid follows it afterwards.
+    if (m_syncing || m_leaving > 0 || row < 0)
         return;
     RecordSet* rs = recordSet();
     if (!rs || rs->recNo() == row)

@@ -39,6 +39,7 @@ class RecordSetModel;
 class DataGridFooter;
 class DataGridView;
 class DataGridFind;
+class DataGridDelegate;
 
 class DataGrid : public QFrame {
     Q_OBJECT
@@ -96,6 +97,10 @@ class DataGrid : public QFrame {
     // Enter in a cell editor: true when the window handled it (the editor then
     // closes without writing its text).
     std::function<bool(int row, int column, const QString& text)> onEditorEnter;
+    // Writes the text of an open cell editor into its row (before a save or a
+    // close). An editor whose row goes away closes without writing; one whose
+    // row is put back (a cancelled edit) shows the row's value again.
+    void commitEditor();
 
     // Current row --------------------------------------------------------------------
     int currentRow() const;
@@ -131,6 +136,8 @@ class DataGrid : public QFrame {
     friend class DataGridFooter;
     friend class DataGridDelegate;
 
+    void rowsLeaving(int first, int last);
+
     void syncViewToRecord(int row);
     void viewCurrentChanged(int row);
     void updateFooterVisibility();
@@ -140,6 +147,7 @@ class DataGrid : public QFrame {
 
     RecordSetModel* m_model = nullptr;
     DataGridView* m_view = nullptr;
+    DataGridDelegate* m_delegate = nullptr;
     DataGridFooter* m_footer = nullptr;
     QScrollBar* m_hbar = nullptr;
     QPointer<DataGridFind> m_find;
@@ -149,6 +157,7 @@ class DataGrid : public QFrame {
     bool m_sumsActive = true;
     bool m_enterMovesNext = false;
     bool m_syncing = false;
+    int m_leaving = 0; // rows are leaving the model (between rowsLeaving and rowsLeft)
     int m_rowHeight = 25;
     QVector<bool> m_userSized;
 

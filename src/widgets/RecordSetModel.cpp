@@ -2,6 +2,8 @@
 
 #include "db/SqlError.h"
 
+#include <algorithm>
+
 RecordSetModel::RecordSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 RecordSetModel::~RecordSetModel() {
@@ -12,6 +14,7 @@ RecordSetModel::~RecordSetModel() {
 void RecordSetModel::setRecordSet(RecordSet* rs) {
     if (rs == m_rs)
         return;
+    emit rowsLeaving(0, std::max(0, m_rows - 1));
     beginResetModel();
     if (m_rs)
         m_rs->removeObserver(this);
@@ -22,11 +25,13 @@ void RecordSetModel::setRecordSet(RecordSet* rs) {
     m_rows = m_rs ? m_rs->recordCount() : 0;
     m_current = m_rs ? m_rs->recNo() : -1;
     endResetModel();
+    emit rowsLeft();
     emit valuesChanged();
     emit currentMoved(m_current);
 }
 
 void RecordSetModel::setColumns(const QVector<GridColumn>& columns) {
+    emit rowsLeaving(0, std::max(0, m_rows - 1));
     beginResetModel();
     m_columns = columns;
     m_formats.clear();
@@ -34,6 +39,7 @@ void RecordSetModel::setColumns(const QVector<GridColumn>& columns) {
         m_formats.push_back(DisplayFormat(c.format));
     resolveFields();
     endResetModel();
+    emit rowsLeft();
     emit valuesChanged();
 }
 
@@ -155,10 +161,12 @@ bool RecordSetModel::setData(const QModelIndex& index, const QVariant& value, in
 // Observer -------------------------------------------------------------------------
 
 void RecordSetModel::recordSetReset() {
+    emit rowsLeaving(0, std::max(0, m_rows - 1));
     beginResetModel();
     resolveFields();
     m_rows = m_rs ? m_rs->recordCount() : 0;
     endResetModel();
+    emit rowsLeft();
     emit valuesChanged();
 }
 
@@ -169,10 +177,28 @@ void RecordSetModel::recordsInserted(int first, int last) {
     emit valuesChanged();
 }
 
-void RecordSetModel::recordsRemoved(int first, int last) {
+void RecordSetModel::recordsAboutToBeRemoved(int first, int last) {
+    if (m_removing || first < 0 || last < first || last >= m_rows)
+        return; // recordsRemoved does it all
+    emit rowsLeaving(first, last);
     beginRemoveRows({}, first, last);
-    m_rows -= last - first + 1;
-    endRemoveRows();
+    m_removing = true;
+}
+
+void RecordSetModel::recordsRemoved(int first, int last) {
+    if (m_removing) {
+        m_removing = false;
+        m_rows -= last - first + 1;
+        endRemoveRows();
+    } else {
+        // Without a notice before: the rows are gone already, so data() reads
+        // nothing for the rows past the set's end meanwhile.
+        emit rowsLeaving(first, last);
+        beginRemoveRows({}, first, last);
+        m_rows -= last - first + 1;
+        endRemoveRows();
+    }
+    emit rowsLeft();
     emit valuesChanged();
 }
 
@@ -208,11 +234,13 @@ void RecordSetModel::recordSetStateChanged() {
 }
 
 void RecordSetModel::recordSetDestroyed() {
+    emit rowsLeaving(0, std::max(0, m_rows - 1));
     beginResetModel();
     m_rs = nullptr;
     resolveFields();
     m_rows = 0;
     m_current = -1;
     endResetModel();
+    emit rowsLeft();
     emit valuesChanged();
 }

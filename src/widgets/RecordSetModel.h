@@ -5,6 +5,11 @@
 // column's format, parsed once when the columns are set, so painting stays
 // cheap with 100k rows. The model follows the record set as its observer;
 // editing a cell writes through RecordSet::setField (the row enters edit).
+//
+// Rows leave the views while they still hold their data (beginRemoveRows at
+// the set's about-to-remove notice), and rowsLeaving comes before that, so a
+// grid can close a cell editor on those rows without writing its text: no
+// typed text ever lands in the row that moves up into the removed one's place.
 
 #include "db/RecordSet.h"
 #include "widgets/DisplayFormat.h"
@@ -55,11 +60,16 @@ class RecordSetModel final : public QAbstractTableModel, private RecordSet::Obse
     // Any value, row or the whole set changed: footers recompute.
     void valuesChanged();
     void editStateChanged();
+    // Rows first..last are about to leave the views (a removal, or every row
+    // at a reset), before the views hear of it; rowsLeft when they are gone.
+    void rowsLeaving(int first, int last);
+    void rowsLeft();
 
   private:
     void resolveFields();
     void recordSetReset() override;
     void recordsInserted(int first, int last) override;
+    void recordsAboutToBeRemoved(int first, int last) override;
     void recordsRemoved(int first, int last) override;
     void recordChanged(int row, int column) override;
     void currentRecordChanged(int row) override;
@@ -70,7 +80,8 @@ class RecordSetModel final : public QAbstractTableModel, private RecordSet::Obse
     QVector<GridColumn> m_columns;
     QVector<DisplayFormat> m_formats;
     QVector<int> m_fieldOf;
-    int m_rows = 0; // the row count the views know
+    int m_rows = 0;          // the row count the views know
+    bool m_removing = false; // between beginRemoveRows and the set's recordsRemoved
     int m_current = -1;
     bool m_readOnly = true;
     bool m_indicator = false;

@@ -193,6 +193,47 @@ TEST_F(BrandTest, AnOpenCellEditorIsSavedWithTheRow) {
     EXPECT_EQ(brandName("B5").toString(), "今麦郎");
 }
 
+TEST_F(BrandTest, TextTypedIntoARowThatGoesAwayIsDropped) {
+    open();
+    QApplication::setActiveWindow(w.get());
+    w->btnAppend->click();
+    QApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "B9");
+    w->btnCancel->click();
+    QApplication::processEvents();
+    expectButtons(true);
+    ASSERT_EQ(w->DBGridEh1->rowCount(), 2);
+    EXPECT_EQ(w->DBGridEh1->cellText(1, 0), "B2");
+    EXPECT_TRUE(w->DBGridEh1->view()->hasFocus()) << "the grid keeps the focus";
+
+    // The name typed into the last row's cell, then the row deleted.
+    w->DBGridEh1->setCurrentColumn(1);
+    QApplication::processEvents();
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "统一");
+    editor->selectAll();
+    editor->insert("今麦郎");
+    Messages::Recorder yes(true);
+    w->btnDel->click();
+    QApplication::processEvents();
+    EXPECT_EQ(yes.texts(), std::vector<QString>{"确认要删除吗？"});
+    EXPECT_FALSE(brandName("B2").isValid());
+    ASSERT_EQ(w->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(w->DBGridEh1->cellText(0, 1), "康师傅");
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the remaining row's name is open for typing";
+    EXPECT_EQ(editor->text(), "康师傅");
+
+    yes.clear();
+    w->close(); // nothing changed: no question
+    EXPECT_TRUE(yes.shown().empty());
+    EXPECT_EQ(brandName("B1").toString(), "康师傅");
+    EXPECT_EQ(count("brand"), 1);
+}
+
 TEST_F(BrandTest, OpensModallyFromTheNavigation) {
     EXPECT_EQ(scalar("select showtype from menus where classname='TfrmBrand'").toString(), "MD");
     ASSERT_TRUE(IsFormClassRegistered("TfrmBrand"));

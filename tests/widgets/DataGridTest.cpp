@@ -15,7 +15,17 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
+
+// Readable values in failure messages.
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+static void PrintTo(const QVariant& v, std::ostream* os) {
+    *os << (v.isValid() ? v.toString().toStdString() : "Null");
+}
 
 namespace {
 
@@ -170,6 +180,95 @@ TEST_F(DataGridTest, AnEditableGridWritesTypedValuesThroughTheRecordSet) {
     EXPECT_DOUBLE_EQ(rs.fieldFloat("sl"), 6.0);
     EXPECT_EQ(grid.view()->currentIndex().column(), 2);
     EXPECT_EQ(grid.footerText(1), "12");
+}
+
+// The ways a row leaves the grid while its cell editor holds typed text.
+TEST_F(DataGridTest, AnOpenEditorWhoseRowGoesAwayWritesItsTextNowhere) {
+    grid.setReadOnly(false);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    QApplication::processEvents();
+    const QVector<QVector<QVariant>> loaded = rs.rows();
+    const QVector<QVariant> x1{"X1", QVariant(), QVariant(), QVariant()};
+    QStringList leaving; // what the grid shows of a row as it is told the row goes
+    QObject::connect(grid.model(), &QAbstractItemModel::rowsAboutToBeRemoved, &grid,
+                     [&](const QModelIndex&, int first, int) { leaving << grid.cellText(first, 0); });
+
+    enum class Start { Row, RowInEdit, NewRow }; // on row 1
+    struct Case {
+        const char* what;
+        Start start;
+        std::function<void()> removeRow;
+        QVector<QVector<QVariant>> left;
+        QStringList leaving;
+    };
+    const auto remove = [&] { rs.remove(); };
+    const auto reload = [&] { rs.loadRows({{"X1"}, {"X1"}}); };
+    const std::vector<Case> cases = {
+        {"deleting the row", Start::Row, remove, {loaded[0], loaded[2]}, {"B2"}},
+        {"deleting a row in edit", Start::RowInEdit, remove, {loaded[0], loaded[2]}, {"B2"}},
+        {"cancelling a new row", Start::NewRow, [&] { rs.cancel(); }, loaded, {""}},
+        {"deleting a new row", Start::NewRow, remove, loaded, {""}},
+        {"loading other rows", Start::Row, reload, {x1, x1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rs.loadRows(loaded);
+        rs.seek(1);
+        if (c.start == Start::RowInEdit)
+            rs.setField("sl", 9);
+        else if (c.start == Start::NewRow)
+            rs.insert();
+        grid.view()->setFocus();
+        grid.setCurrentColumn(0);
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(grid.view()->currentIndex(), grid.model()->index(1, 0));
+        editor->selectAll();
+        QTest::keyClicks(editor, "ZZ"); // typed, not yet written
+        leaving.clear();
+
+        c.removeRow();
+        QApplication::processEvents();
+        EXPECT_EQ(leaving, c.leaving) << "the grid is told before the row goes";
+        EXPECT_EQ(rs.rows(), c.left);
+        editor = openEditor();
+        ASSERT_NE(editor, nullptr) << "the focused grid opens the editor of its new current cell";
+        EXPECT_EQ(grid.view()->currentIndex(), grid.model()->index(rs.recNo(), 0));
+        EXPECT_EQ(editor->text(), rs.fieldText("spno"));
+
+        // Moving on writes an open editor: nothing of the typed text is left to write.
+        grid.view()->setCurrentIndex(grid.model()->index(0, 1));
+        QApplication::processEvents();
+        EXPECT_EQ(rs.rows(), c.left);
+        EXPECT_EQ(rs.state(), RecordSet::State::Browse);
+    }
+}
+
+TEST_F(DataGridTest, ACancelledEditShowsTheRowsValueInTheOpenEditor) {
+    grid.setReadOnly(false);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    grid.view()->setFocus();
+    grid.setCurrentColumn(1);
+    QApplication::processEvents();
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "9");
+    grid.commitEditor();
+    EXPECT_EQ(rs.state(), RecordSet::State::Edit);
+    EXPECT_DOUBLE_EQ(rs.fieldFloat("sl"), 9.0);
+    editor->selectAll();
+    QTest::keyClicks(editor, "7"); // typed after the last write
+
+    rs.cancel();
+    EXPECT_EQ(editor->text(), "2") << "the row's value as it was";
+    grid.view()->setCurrentIndex(grid.model()->index(2, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(rs.row(0), (QVector<QVariant>{"A1", 2.0, 3.0, 3.5}));
+    EXPECT_EQ(rs.state(), RecordSet::State::Browse);
+    EXPECT_FALSE(rs.hasPendingUpdates());
 }
 
 TEST_F(DataGridTest, TheWindowMayHandleEnterInACellEditor) {
