@@ -1,5 +1,6 @@
 #include "masterdata/EditorForm.h"
 
+#include "app/Messages.h"
 #include "widgets/KeyNav.h"
 #include "widgets/PickerEdit.h"
 
@@ -103,4 +104,12 @@ void InstallEditorKeys(QDialog* dialog, PickerEdit* ref, std::function<void()> p
         FocusNextControl(target);
         return true;
     });
+}
+
+bool RequireFilled(bool filled, QWidget* box, const QString& message) {
+    if (filled)
+        return true;
+    Messages::information(message);
+    box->setFocus();
+    return false;
 }

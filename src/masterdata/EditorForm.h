@@ -45,6 +45,10 @@ class EditorForm {
     QList<QWidget*> m_order;
 };
 
+// A required box of an editor's check: true when filled; otherwise says
+// message ("…不能为空"), puts the focus on box and returns false.
+bool RequireFilled(bool filled, QWidget* box, const QString& message);
+
 // Enter moves to the next control, presses a focused button, and in the
 // empty reference box ref runs pick (the box's picker).
 void InstallEditorKeys(QDialog* dialog, PickerEdit* ref, std::function<void()> pick);

@@ -4,6 +4,7 @@
 #include "db/RecordSet.h"
 #include "db/SqlError.h"
 #include "lib/DBFun.h"
+#include "masterdata/EditorForm.h"
 #include "masterdata/SelBrand.h"
 #include "masterdata/SelGoodsType.h"
 #include "widgets/KeyNav.h"
@@ -191,21 +192,12 @@ void TfrmGoodsMdy::FillEditor() {
 }
 
 bool TfrmGoodsMdy::CheckInput() {
-    if (edtNo->text().trimmed().isEmpty()) {
-        Messages::information(QStringLiteral("商品编码不能为空"));
-        edtNo->setFocus();
+    if (!RequireFilled(!edtNo->text().trimmed().isEmpty(), edtNo, QStringLiteral("商品编码不能为空")))
         return false;
-    }
-    if (edtName->text().trimmed().isEmpty()) {
-        Messages::information(QStringLiteral("商品名称不能为空"));
-        edtName->setFocus();
+    if (!RequireFilled(!edtName->text().trimmed().isEmpty(), edtName, QStringLiteral("商品名称不能为空")))
         return false;
-    }
-    if (edtType->isEmpty()) {
-        Messages::information(QStringLiteral("商品类别不能为空"));
-        edtType->setFocus();
+    if (!RequireFilled(!edtType->isEmpty(), edtType, QStringLiteral("商品类别不能为空")))
         return false;
-    }
     if (EditMode == 1 && RecordExists(QStringLiteral("goods"), QStringLiteral("spno"), edtNo->text())) {
         Messages::information(QStringLiteral("商品编码已存在，不能重复"));
         return false;

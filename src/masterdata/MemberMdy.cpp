@@ -118,21 +118,12 @@ void TfrmMemberMdy::FillEditor() {
 }
 
 bool TfrmMemberMdy::CheckInput() {
-    if (edtNo->text().isEmpty()) {
-        Messages::information(QStringLiteral("会员卡号不能为空"));
-        edtNo->setFocus();
+    if (!RequireFilled(!edtNo->text().isEmpty(), edtNo, QStringLiteral("会员卡号不能为空")))
         return false;
-    }
-    if (edtName->text().isEmpty()) {
-        Messages::information(QStringLiteral("会员名称不能为空"));
-        edtName->setFocus();
+    if (!RequireFilled(!edtName->text().isEmpty(), edtName, QStringLiteral("会员名称不能为空")))
         return false;
-    }
-    if (edtType->text().isEmpty()) {
-        Messages::information(QStringLiteral("会员类别不能为空"));
-        edtType->setFocus();
+    if (!RequireFilled(!edtType->text().isEmpty(), edtType, QStringLiteral("会员类别不能为空")))
         return false;
-    }
     if (EditMode == 1 &&
         RecordExists(QStringLiteral("member"), QStringLiteral("membercode"), edtNo->text())) {
         Messages::information(QStringLiteral("会员编码已存在，不能重复"));

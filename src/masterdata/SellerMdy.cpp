@@ -71,21 +71,12 @@ void TfrmSellerMdy::FillEditor() {
 }
 
 bool TfrmSellerMdy::CheckInput() {
-    if (edtNo->text().isEmpty()) {
-        Messages::information(QStringLiteral("厂商编码不能为空"));
-        edtNo->setFocus();
+    if (!RequireFilled(!edtNo->text().isEmpty(), edtNo, QStringLiteral("厂商编码不能为空")))
         return false;
-    }
-    if (edtName->text().isEmpty()) {
-        Messages::information(QStringLiteral("厂商名称不能为空"));
-        edtName->setFocus();
+    if (!RequireFilled(!edtName->text().isEmpty(), edtName, QStringLiteral("厂商名称不能为空")))
         return false;
-    }
-    if (edtType->text().isEmpty()) {
-        Messages::information(QStringLiteral("厂商类别不能为空"));
-        edtType->setFocus();
+    if (!RequireFilled(!edtType->text().isEmpty(), edtType, QStringLiteral("厂商类别不能为空")))
         return false;
-    }
     if (EditMode == 1 && RecordExists(QStringLiteral("seller"), QStringLiteral("sellerno"), edtNo->text())) {
         Messages::information(QStringLiteral("厂商编码已存在，不能重复"));
         return false;
