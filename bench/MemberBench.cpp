@@ -7,8 +7,11 @@
 //   List/<search>      the member window's "查询" (type filter and/or text): the
 //                      rows it shows at once (its first 1000 at most)
 //   Pick/<search>      the member picker, one keystroke's list (its first 200 at most)
-//   Rest/<search>      for comparison: the whole list of a broad search in one
-//                      query, as the window reads it when the user reaches its end
+//   Rest/<search>      for comparison: the whole list of a broad search in one query
+//   Paged/<search>     the same searches as the windows now read them: the paged
+//                      list (on demand) with its first rows
+//   PagedRest/<search> the paged list's first rows and then the rest after them,
+//                      as the window reads it when the user reaches the end
 
 #include "app/Database.h"
 #include "app/MainDM.h"
@@ -18,6 +21,7 @@
 #include "db/Transaction.h"
 #include "lib/MyFun.h"
 #include "masterdata/MemberData.h"
+#include "widgets/PagedList.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -33,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 
 namespace {
@@ -212,6 +217,38 @@ void RegisterPick(const char* name, const QString& text) {
         ->Unit(benchmark::kMillisecond);
 }
 
+// The paged list of a window, on demand: its first rows, and with rest the
+// rest after them. The rows a list replaces are freed between the runs, from
+// the event loop as in the window.
+void MeasurePaged(benchmark::State& state, const MemberQuery& s, int firstRows, bool rest) {
+    DataSet& d = Data();
+    RecordSet rs;
+    PagedList list(&rs, d.dm->conn, PagedList::Mode::OnDemand);
+    list.firstPageSize = firstRows;
+    for (auto _ : state) {
+        if (rest) {
+            state.PauseTiming();
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 60)
+                QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        list.open(s.columns, s.from, s.where, s.binds, s.key, s.keyField);
+        if (rest)
+            list.fetchAll();
+        benchmark::DoNotOptimize(rs.recordCount());
+    }
+    state.counters["rows"] = rs.recordCount();
+}
+
+void RegisterPaged(const std::string& name, const MemberQuery& s, int firstRows, bool rest) {
+    benchmark::RegisterBenchmark(
+        ((rest ? "PagedRest/" : "Paged/") + name).c_str(),
+        [s, firstRows, rest](benchmark::State& state) { MeasurePaged(state, s, firstRows, rest); })
+        ->Unit(benchmark::kMillisecond);
+}
+
 void RegisterAll() {
     const QString card = QStringLiteral("8800054321");
     // The window opened: every member.
@@ -241,6 +278,15 @@ void RegisterAll() {
                 Measure(state, [&](Query& q) { OpenMemberList(q, {}, text, 0); });
             })
             ->Unit(benchmark::kMillisecond);
+
+    RegisterPaged("list/all", MemberListQuery({}, {}), kMemberListFirstRows, false);
+    RegisterPaged("list/digits3", MemberListQuery({}, QStringLiteral("138")), kMemberListFirstRows, false);
+    RegisterPaged("pick/digits3", MemberPickByTextQuery(QStringLiteral("138")), kMemberPickFirstRows, false);
+    RegisterPaged("pick/digit1", MemberPickByTextQuery(QStringLiteral("8")), kMemberPickFirstRows, false);
+    RegisterPaged("pick/type03", MemberPickByTypeQuery(QStringLiteral("03")), kMemberPickFirstRows, false);
+    RegisterPaged("all", MemberListQuery({}, {}), kMemberListFirstRows, true);
+    RegisterPaged("digit1", MemberListQuery({}, QStringLiteral("8")), kMemberListFirstRows, true);
+    RegisterPaged("digits3", MemberListQuery({}, QStringLiteral("138")), kMemberListFirstRows, true);
 
     // Moving to a member: both detail pages reload.
     benchmark::RegisterBenchmark("Details/move", [](benchmark::State& state) {

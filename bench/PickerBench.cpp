@@ -49,8 +49,13 @@ struct Shop {
     std::unique_ptr<TdmMain> dm;
 };
 
-Shop& TheShop() {
+std::unique_ptr<Shop>& ShopSlot() {
     static std::unique_ptr<Shop> shop;
+    return shop;
+}
+
+Shop& TheShop() {
+    std::unique_ptr<Shop>& shop = ShopSlot();
     if (!shop) {
         shop = std::make_unique<Shop>();
         const QString path = QDir(shop->dir.path()).filePath(QStringLiteral("vendra.db"));
@@ -261,5 +266,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     dmMain = nullptr;
+    ShopSlot().reset(); // closes the database while Qt's registry of connections still exists
     return 0;
 }

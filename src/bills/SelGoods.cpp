@@ -9,7 +9,6 @@
 #include "widgets/KeyNav.h"
 #include "widgets/TypeTree.h"
 
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,160 +30,6 @@ QString LikePrefix(const QString& prefix) {
         escaped += c;
     }
     return escaped + u'%';
-}
-
-// PagedList --------------------------------------------------------------------------------
-
-PagedList::PagedList(RecordSet* rs, QObject* parent) : QObject(parent), m_rs(rs) {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, &PagedList::step);
-    m_freeTimer.setSingleShot(true);
-    m_freeTimer.setInterval(40);
-    connect(&m_freeTimer, &QTimer::timeout, this, &PagedList::freeSome);
-}
-
-void PagedList::freeSome() {
-    // In short steps, like the reading.
-    QElapsedTimer t;
-    t.start();
-    while (!m_discarded.isEmpty() && t.elapsed() < stepMilliseconds) {
-        QVector<QVector<QVariant>>& rows = m_discarded.first();
-        if (!rows.isDetached() || rows.size() <= 2000)
-            m_discarded.removeFirst(); // held elsewhere too, or a small rest
-        else
-            rows.resize(rows.size() - 2000);
-    }
-    if (!m_discarded.isEmpty())
-        QTimer::singleShot(0, this, &PagedList::freeSome);
-}
-
-void PagedList::setAside() {
-    // Freeing 100k rows takes longer than reading a page: the rows being
-    // replaced go after the new ones are on the screen.
-    if (m_rs->recordCount() > firstPageSize) {
-        if (m_discarded.size() >= 4)
-            m_discarded.removeFirst(); // no more than a few lists waiting
-        m_discarded.push_back(m_rs->rows());
-        if (!m_freeTimer.isActive())
-            m_freeTimer.start();
-    }
-}
-
-void PagedList::open(const QString& columns, const QString& from, const QString& where, const SqlBinds& binds,
-                     const QString& keyExpr, const QString& keyField) {
-    stop();
-    m_columns = columns;
-    m_from = from;
-    m_where = where;
-    m_binds = binds;
-    m_keyExpr = keyExpr;
-    m_keyField = keyField;
-    m_lastKey = QVariant();
-    m_first = true;
-    m_active = true;
-    try {
-        if (fetchPage(firstPageSize))
-            m_timer.start();
-        else
-            finish();
-    } catch (...) {
-        close();
-        throw;
-    }
-}
-
-void PagedList::narrow(const QVector<QVector<QVariant>>& rows, const QString& where, const SqlBinds& binds) {
-    const bool more = m_active;
-    m_timer.stop();
-    m_where = where;
-    m_binds = binds;
-    setAside();
-    m_rs->loadRows(rows);
-    if (more)
-        m_timer.start();
-}
-
-void PagedList::stop() {
-    m_timer.stop();
-    m_active = false;
-}
-
-void PagedList::close() {
-    stop();
-    setAside();
-    m_rs->close();
-}
-
-void PagedList::finish() {
-    const bool was = m_active;
-    stop();
-    if (was)
-        emit completed();
-}
-
-void PagedList::fetchAll() {
-    try {
-        while (m_active)
-            if (!fetchPage(pageSize * 10))
-                finish();
-    } catch (...) {
-        close();
-        throw;
-    }
-}
-
-void PagedList::step() {
-    if (!m_active)
-        return;
-    QElapsedTimer t;
-    t.start();
-    try {
-        do {
-            if (!fetchPage(pageSize)) {
-                finish();
-                return;
-            }
-        } while (t.elapsed() < stepMilliseconds);
-    } catch (...) {
-        close();
-        throw;
-    }
-    m_timer.start();
-}
-
-bool PagedList::fetchPage(int rows) {
-    QString where = m_where.isEmpty() ? QString() : u'(' + m_where + u')';
-    const bool after = !m_first;
-    if (after) {
-        // Rows without a key sort first: they were all in the pages before.
-        const QString cont = m_lastKey.isValid() ? m_keyExpr + QStringLiteral(" > :pg_last")
-                                                 : m_keyExpr + QStringLiteral(" is not null");
-        where = where.isEmpty() ? cont : where + QStringLiteral(" and ") + cont;
-    }
-    Query q(dmMain->conn);
-    q.setSql(QStringLiteral("select top ") + QString::number(rows) + u' ' + m_columns +
-             QStringLiteral(" from ") + m_from +
-             (where.isEmpty() ? QString() : QStringLiteral(" where ") + where) +
-             QStringLiteral(" order by ") + m_keyExpr);
-    for (const auto& [name, value] : m_binds)
-        q.bind(name, value);
-    if (after && m_lastKey.isValid())
-        q.bind(QStringLiteral("pg_last"), m_lastKey);
-    q.open();
-    const int got = q.recordCount();
-    if (got > 0) {
-        q.seek(got - 1);
-        m_lastKey = q.field(m_keyField);
-    }
-    if (m_first) {
-        m_first = false;
-        setAside();
-        m_rs->load(q);
-    } else {
-        m_rs->appendRows(q.rows());
-    }
-    return got == rows;
 }
 
 // TfrmSelGoods -----------------------------------------------------------------------------
@@ -328,7 +173,7 @@ TfrmSelGoods::TfrmSelGoods(QWidget* parent) : TfrmModalBase(parent) {
     ADOQuery1 = new RecordSet(GoodsFields());
     grid->setRecordSet(ADOQuery1);
     ADOQuery1->close();
-    pager = new PagedList(ADOQuery1, this);
+    pager = new PagedList(ADOQuery1, dmMain->conn, PagedList::Mode::Background, this);
     auto* gbLayout = new QVBoxLayout(gbGoods);
     gbLayout->setContentsMargins(6, 8, 6, 6);
     gbLayout->addWidget(grid);

@@ -1,11 +1,13 @@
 #include "bills/SelSeller.h"
 
+#include "app/MainDM.h"
 #include "bills/SelGoods.h"
 #include "db/RecordSet.h"
 #include "lib/DBFun.h"
 #include "widgets/CodeTree.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeyNav.h"
+#include "widgets/PagedList.h"
 #include "widgets/TypeTree.h"
 
 #include <QGroupBox>
@@ -101,7 +103,7 @@ TfrmSelSeller::TfrmSelSeller(QWidget* parent) : TfrmModalBase(parent) {
     ADOQuery1 = new RecordSet(SellerFields());
     grid->setRecordSet(ADOQuery1);
     ADOQuery1->close();
-    pager = new PagedList(ADOQuery1, this);
+    pager = new PagedList(ADOQuery1, dmMain->conn, PagedList::Mode::Background, this);
     auto* gbLayout = new QVBoxLayout(gbSeller);
     gbLayout->setContentsMargins(6, 8, 6, 6);
     gbLayout->addWidget(grid);

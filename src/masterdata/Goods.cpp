@@ -11,6 +11,7 @@
 #include "masterdata/GoodsMdy.h"
 #include "widgets/CodeTree.h"
 #include "widgets/DataGrid.h"
+#include "widgets/PagedList.h"
 #include "widgets/PickerEdit.h"
 #include "widgets/ToolBar.h"
 #include "widgets/TypeTree.h"
@@ -114,7 +115,7 @@ TfrmGoods::TfrmGoods(QWidget* parent) : TfrmInBase(parent) {
     ADOQuery1->beforePost = [this](RecordSet& rs) { return ADOQuery1BeforePost(rs); };
     grid->setRecordSet(ADOQuery1);
     ADOQuery1->close();
-    pager = new PagedList(ADOQuery1, this);
+    pager = new PagedList(ADOQuery1, dmMain->conn, PagedList::Mode::Background, this);
     auto* goodsLayout = new QVBoxLayout(gbGoods);
     goodsLayout->setContentsMargins(6, 8, 6, 6);
     goodsLayout->addWidget(grid);

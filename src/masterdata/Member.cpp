@@ -7,13 +7,13 @@
 #include "lib/DBFun.h"
 #include "masterdata/MemberAdj.h"
 #include "masterdata/MemberData.h"
-#include "masterdata/MemberListBatch.h"
 #include "masterdata/MemberMdy.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DisplayFormat.h"
 #include "widgets/KeyNav.h"
 #include "widgets/KitIcons.h"
+#include "widgets/PagedList.h"
 #include "widgets/PickerEdit.h"
 #include "widgets/ToolBar.h"
 
@@ -187,7 +187,9 @@ TfrmMember::TfrmMember(QWidget* parent)
         Column("mm", "备注"),
     });
     grid->setRecordSet(&qryM);
-    m_batch = new MemberListBatch(grid, &qryM, kFirstRows, this);
+    m_pager = new PagedList(&qryM, dmMain->conn, PagedList::Mode::OnDemand, this);
+    m_pager->firstPageSize = kFirstRows;
+    ReadRestFromGrid(m_pager, grid);
 
     DBGridEh1->setColumns({
         Column("djdate", "单据时间").withFooter(FooterText("合计")),
@@ -216,14 +218,14 @@ TfrmMember::TfrmMember(QWidget* parent)
     connect(btnDel, &QToolButton::clicked, this, &TfrmMember::btnDelClick);
     connect(btnAdj, &QToolButton::clicked, this, &TfrmMember::btnAdjClick);
     connect(btnQuery, &QPushButton::clicked, this, &TfrmMember::btnQueryClick);
-    connect(btnAll, &QPushButton::clicked, m_batch, &MemberListBatch::loadAll);
+    connect(btnAll, &QPushButton::clicked, m_pager, &PagedList::fetchAll);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { QueryConsumption(true); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { QueryAdjustments(true); });
     connect(grid, &DataGrid::doubleClicked, this, [this](int row) {
         if (row >= 0)
             btnMdyClick();
     });
-    connect(m_batch, &MemberListBatch::moreChanged, this, [this](bool more) {
+    connect(m_pager, &PagedList::moreChanged, this, [this](bool more) {
         lblMore->setText(more ? QStringLiteral("已列出前%1名会员").arg(kFirstRows) : QString());
         lblMore->setVisible(more);
         btnAll->setVisible(more);
@@ -286,7 +288,8 @@ void TfrmMember::btnQueryClick() {
 void TfrmMember::QueryMembers() {
     const QString typeno = cboType->currentData().toString();
     const QString text = edtCon->text();
-    m_batch->open([typeno, text](Query& q, int maxRows) { OpenMemberList(q, typeno, text, maxRows); });
+    const MemberQuery s = MemberListQuery(typeno, text);
+    m_pager->open(s.columns, s.from, s.where, s.binds, s.key, s.keyField);
     if (qryM.isEmpty()) {
         qryD.close();
         qryS.close();
@@ -457,7 +460,7 @@ void TfrmMember::btnAdjClick() {
     }
     // Whatever the outcome: the list again, on the same member.
     const int row = qryM.recNo();
-    m_batch->reopen();
+    m_pager->reopen();
     if (!qryM.locate(QStringLiteral("membercode"), code) && row >= 0)
         qryM.seek(std::min(row, qryM.recordCount() - 1));
     if (qryM.isEmpty()) {

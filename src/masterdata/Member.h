@@ -15,7 +15,7 @@
 
 class DataGrid;
 class DateEdit;
-class MemberListBatch;
+class PagedList;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -89,7 +89,7 @@ class TfrmMember : public TfrmInBase {
 
     Query m_qD;
     Query m_qS;
-    MemberListBatch* m_batch;
+    PagedList* m_pager; // the list, read on demand beyond its first rows
     // The editor while it is open: the duplicate-name question it asked is
     // not asked again when its row is posted.
     QPointer<TfrmMemberMdy> m_editor;

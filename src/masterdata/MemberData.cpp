@@ -36,30 +36,31 @@ QVariant TextValue(const QString& text) {
 
 const QString kScore =
     QStringLiteral("iif(isnull(m.qcscore),0,m.qcscore)+iif(isnull(m.hjscore),0,m.hjscore)");
-
-QString listSelect() {
-    return QStringLiteral("select m.*,t.typename as _typename,") + kScore +
-           QStringLiteral(" as _score from member m left join membertype t on m.typeno=t.typeno");
-}
-
-QString pickSelect() {
-    return QStringLiteral("select m.*,t.typename,") + kScore +
-           QStringLiteral(" as score from member m left join membertype t on m.typeno=t.typeno");
-}
+const QString kMemberFrom = QStringLiteral("member m left join membertype t on m.typeno=t.typeno");
 
 // The card order of a text search. A text of three characters and more
 // usually matches few members: reading the table straight through and
 // sorting the few matches is fastest ("+" keeps SQLite from walking the
-// card number index instead). A shorter text usually matches many: walking
-// the index in card order stops as soon as the first rows are found.
-QString textOrder(const QString& text) {
-    return text.size() >= 3 ? QStringLiteral(" order by +m.membercode")
-                            : QStringLiteral(" order by m.membercode");
+// card number index instead, also for the rows after a page). A shorter text
+// usually matches many: walking the index in card order stops as soon as the
+// first rows are found.
+QString textKey(const QString& text) {
+    return text.size() >= 3 ? QStringLiteral("+m.membercode") : QStringLiteral("m.membercode");
 }
 
-QString limit(int maxRows) {
-    return maxRows > 0 ? QStringLiteral(" limit ") + QString::number(maxRows) : QString();
+MemberQuery textSearch(const QString& columns, const QString& text) {
+    MemberQuery s;
+    s.columns = columns;
+    s.from = kMemberFrom;
+    s.where = TextCondition(text);
+    s.binds = {{QStringLiteral("con"), TextValue(text)}};
+    s.key = textKey(text);
+    return s;
 }
+
+const QString kListColumns =
+    QStringLiteral("m.*,t.typename as _typename,") + kScore + QStringLiteral(" as _score");
+const QString kPickColumns = QStringLiteral("m.*,t.typename,") + kScore + QStringLiteral(" as score");
 
 void openDetail(Query& q, QString sql, const QString& dateColumn, const QString& order,
                 const QString& membercode, const MemberDateRange& range) {
@@ -77,23 +78,54 @@ void openDetail(Query& q, QString sql, const QString& dateColumn, const QString&
 
 } // namespace
 
-void OpenMemberList(Query& q, const QString& typeno, const QString& text, int maxRows) {
-    QString sql = listSelect() + QStringLiteral(" where 1=1");
-    if (!typeno.isEmpty())
-        sql += QStringLiteral(" and m.typeno=:typeno");
-    if (!text.isEmpty())
-        sql += QStringLiteral(" and ") + TextCondition(text);
-    sql += (text.isEmpty() ? QStringLiteral(" order by m.membercode") : textOrder(text)) + limit(maxRows);
-    q.setSql(sql);
-    if (!typeno.isEmpty())
-        q.bind(QStringLiteral("typeno"), typeno);
-    if (!text.isEmpty())
-        q.bind(QStringLiteral("con"), TextValue(text));
+MemberQuery MemberListQuery(const QString& typeno, const QString& text) {
+    MemberQuery s = text.isEmpty()
+                        ? MemberQuery{kListColumns, kMemberFrom, {}, {}, QStringLiteral("m.membercode")}
+                        : textSearch(kListColumns, text);
+    if (!typeno.isEmpty()) {
+        s.where = s.where.isEmpty() ? QStringLiteral("m.typeno=:typeno")
+                                    : QStringLiteral("m.typeno=:typeno and ") + s.where;
+        s.binds.push_front({QStringLiteral("typeno"), typeno});
+    }
+    return s;
+}
+
+MemberQuery MemberPickByTextQuery(const QString& text) {
+    return textSearch(kPickColumns, text);
+}
+
+MemberQuery MemberPickByTypeQuery(const QString& typeno) {
+    // Members whose type code is empty are stored with Null or "".
+    if (typeno.isEmpty())
+        return {kPickColumns,
+                kMemberFrom,
+                QStringLiteral("(m.typeno is null or m.typeno='')"),
+                {},
+                QStringLiteral("m.membercode")};
+    return {kPickColumns,
+            kMemberFrom,
+            QStringLiteral("m.typeno=:typeno"),
+            {{QStringLiteral("typeno"), typeno}},
+            QStringLiteral("m.membercode")};
+}
+
+void OpenMemberQuery(Query& q, const MemberQuery& search, int maxRows) {
+    q.setSql(QStringLiteral("select ") + search.columns + QStringLiteral(" from ") + search.from +
+             (search.where.isEmpty() ? QString() : QStringLiteral(" where ") + search.where) +
+             QStringLiteral(" order by ") + search.key +
+             (maxRows > 0 ? QStringLiteral(" limit ") + QString::number(maxRows) : QString()));
+    for (const auto& [name, value] : search.binds)
+        q.bind(name, value);
     q.open();
 }
 
+void OpenMemberList(Query& q, const QString& typeno, const QString& text, int maxRows) {
+    OpenMemberQuery(q, MemberListQuery(typeno, text), maxRows);
+}
+
 void OpenMemberListRow(Query& q, const QString& membercode) {
-    q.setSql(listSelect() + QStringLiteral(" where m.membercode=:membercode"));
+    q.setSql(QStringLiteral("select ") + kListColumns + QStringLiteral(" from ") + kMemberFrom +
+             QStringLiteral(" where m.membercode=:membercode"));
     q.bind(QStringLiteral("membercode"), membercode);
     q.open();
 }
@@ -103,24 +135,11 @@ void OpenMemberPickByText(Query& q, const QString& text, int maxRows) {
         q.close();
         return;
     }
-    q.setSql(pickSelect() + QStringLiteral(" where ") + TextCondition(text) + textOrder(text) +
-             limit(maxRows));
-    q.bind(QStringLiteral("con"), TextValue(text));
-    q.open();
+    OpenMemberQuery(q, MemberPickByTextQuery(text), maxRows);
 }
 
 void OpenMemberPickByType(Query& q, const QString& typeno, int maxRows) {
-    // Members whose type code is empty are stored with Null or "".
-    if (typeno.isEmpty())
-        q.setSql(pickSelect() +
-                 QStringLiteral(" where (m.typeno is null or m.typeno='') order by m.membercode") +
-                 limit(maxRows));
-    else {
-        q.setSql(pickSelect() + QStringLiteral(" where m.typeno=:typeno order by m.membercode") +
-                 limit(maxRows));
-        q.bind(QStringLiteral("typeno"), typeno);
-    }
-    q.open();
+    OpenMemberQuery(q, MemberPickByTypeQuery(typeno), maxRows);
 }
 
 void OpenMemberSales(Query& q, const QString& membercode, const MemberDateRange& range) {

@@ -4,15 +4,19 @@
 // and the member picker's list (typed text matched literally), a member's
 // front-desk purchases and manual adjustments, and the points adjustment.
 // Every value is bound; the queries are the caller's (any Query on the
-// connection), opened here and left open for the caller to read.
+// connection), opened here and left open for the caller to read, or
+// described for a list that reads them page by page.
 
+#include <QList>
 #include <QString>
+#include <QVariant>
+#include <utility>
 
 class Query;
 
 // How many members a search shows at once: the member list its first 1000,
 // the member picker (one search per keystroke) its first 200; the rest
-// follow when the user reaches the end of them.
+// follow when the user reaches the end of them or asks for them.
 inline constexpr int kMemberListFirstRows = 1000;
 inline constexpr int kMemberPickFirstRows = 200;
 
@@ -24,21 +28,41 @@ struct MemberDateRange {
     bool isSet() const { return !from.isEmpty() && !to.isEmpty(); }
 };
 
+// A member search as the list windows read it, page by page in card order
+// (widgets/PagedList.h): "select <columns> from <from> where <where> order by
+// <key>", every value in binds. key is the card number, "+m.membercode" for
+// a text of three characters and more (see MemberData.cpp), usable both in
+// "order by" and in "key > :last"; keyField is its field in the rows.
+struct MemberQuery {
+    QString columns;
+    QString from;
+    QString where; // empty: every member
+    QList<std::pair<QString, QVariant>> binds;
+    QString key;
+    QString keyField = QStringLiteral("membercode");
+};
+
 // The member list: every member column plus _typename (name of the member's
 // type, Null when none) and _score (qcscore + hjscore, Null as 0), in card
 // order. typeno empty: every type. text not empty: card number, name or
 // telephone contains it (quotes, "%", "_" and "\" are plain characters).
-// maxRows > 0: only the first maxRows rows (the list shows a first screenful
-// at once and the rest on demand).
-void OpenMemberList(Query& q, const QString& typeno, const QString& text, int maxRows = 0);
-// One row of the list, by card number (the row written by the editor).
-void OpenMemberListRow(Query& q, const QString& membercode);
+MemberQuery MemberListQuery(const QString& typeno, const QString& text);
+// The member picker's list: every member column plus typename and score. By
+// text as above (not empty), or by type (an empty type: the members without
+// a type).
+MemberQuery MemberPickByTextQuery(const QString& text);
+MemberQuery MemberPickByTypeQuery(const QString& typeno);
 
-// The member picker's list: every member column plus typename and score.
-// By text as above (an empty text closes the query: no list), or by type
-// (an empty type lists the members without a type).
+// Opens a member search in one read: maxRows > 0 reads only its first
+// maxRows rows.
+void OpenMemberQuery(Query& q, const MemberQuery& search, int maxRows = 0);
+// The searches above opened in one read.
+void OpenMemberList(Query& q, const QString& typeno, const QString& text, int maxRows = 0);
+// An empty text closes the query: no list.
 void OpenMemberPickByText(Query& q, const QString& text, int maxRows = 0);
 void OpenMemberPickByType(Query& q, const QString& typeno, int maxRows = 0);
+// One row of the list, by card number (the row written by the editor).
+void OpenMemberListRow(Query& q, const QString& membercode);
 
 // The lines of a member's front-desk sales (type 203, voided bills not
 // included) with the bill's date and number and the item's name, model and

@@ -3,10 +3,10 @@
 #include "app/MainDM.h"
 #include "db/Query.h"
 #include "masterdata/MemberData.h"
-#include "masterdata/MemberListBatch.h"
 #include "widgets/CodeTree.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeyNav.h"
+#include "widgets/PagedList.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -97,8 +97,10 @@ TfrmSelMember::TfrmSelMember(QWidget* parent) : TfrmModalBase(parent) {
     });
     ADOQuery1.close(); // empty until a type is chosen or a text typed
     grid->setRecordSet(&ADOQuery1);
-    m_batch = new MemberListBatch(grid, &ADOQuery1, kFirstRows, this);
-    connect(m_batch, &MemberListBatch::moreChanged, this, [this](bool more) {
+    m_pager = new PagedList(&ADOQuery1, dmMain->conn, PagedList::Mode::OnDemand, this);
+    m_pager->firstPageSize = kFirstRows;
+    ReadRestFromGrid(m_pager, grid);
+    connect(m_pager, &PagedList::moreChanged, this, [this](bool more) {
         lblMore->setText(more ? QStringLiteral("已列出前%1名会员，输入更多内容缩小范围，或滚动到底部列出全部")
                                     .arg(kFirstRows)
                               : QString());
@@ -173,15 +175,16 @@ TfrmSelMember::~TfrmSelMember() {
 void TfrmSelMember::edtChange() {
     const QString text = edt->text();
     if (text.isEmpty()) {
-        m_batch->close();
+        m_pager->close();
         return;
     }
-    m_batch->open([text](Query& q, int maxRows) { OpenMemberPickByText(q, text, maxRows); });
+    const MemberQuery s = MemberPickByTextQuery(text);
+    m_pager->open(s.columns, s.from, s.where, s.binds, s.key, s.keyField);
 }
 
 void TfrmSelMember::tvChange() {
-    const QString code = tv->selectedCode();
-    m_batch->open([code](Query& q, int maxRows) { OpenMemberPickByType(q, code, maxRows); });
+    const MemberQuery s = MemberPickByTypeQuery(tv->selectedCode());
+    m_pager->open(s.columns, s.from, s.where, s.binds, s.key, s.keyField);
 }
 
 void TfrmSelMember::btnOkClick() {
@@ -196,6 +199,6 @@ void TfrmSelMember::btnOkClick() {
 }
 
 void TfrmSelMember::done(int result) {
-    m_batch->close(); // on close the list is closed
+    m_pager->close(); // on close the list is closed
     TfrmModalBase::done(result);
 }

@@ -14,7 +14,7 @@
 
 class CodeTree;
 class DataGrid;
-class MemberListBatch;
+class PagedList;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -56,5 +56,5 @@ class TfrmSelMember : public TfrmModalBase {
     void done(int result) override;
 
   private:
-    MemberListBatch* m_batch;
+    PagedList* m_pager; // the list, read on demand beyond its first rows
 };
