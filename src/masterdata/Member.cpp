@@ -3,6 +3,7 @@
 #include "app/FormRegistry.h"
 #include "app/MainDM.h"
 #include "app/Messages.h"
+#include "db/Query.h"
 #include "db/SqlError.h"
 #include "lib/DBFun.h"
 #include "masterdata/MemberAdj.h"
@@ -19,6 +20,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -37,7 +39,8 @@ const QStringList kMemberColumns = {
     QStringLiteral("membercode"), QStringLiteral("membername"), QStringLiteral("typeno"),
     QStringLiteral("sex"),        QStringLiteral("phone"),      QStringLiteral("addr"),
     QStringLiteral("email"),      QStringLiteral("sfz"),        QStringLiteral("birthday"),
-    QStringLiteral("qcscore"),    QStringLiteral("state"),      QStringLiteral("mm")};
+    QStringLiteral("qcscore"),    QStringLiteral("state"),      QStringLiteral("mm"),
+    QStringLiteral("createdate")};
 
 // "日期" [start] "至" [end] "查询" and, at the right, whose details these are.
 QWidget* DateBar(QWidget* parent, DateEdit*& start, DateEdit*& end, QPushButton*& query, QLabel*& member,
@@ -376,6 +379,9 @@ bool TfrmMember::qryMBeforePost(RecordSet& rs) {
         Messages::information(QStringLiteral("会员编码已存在，不能重复"));
         return false;
     }
+    // A new card is dated now, in the list as in the database.
+    if (rs.state() == RecordSet::State::Insert && rs.fieldText(QStringLiteral("createdate")).isEmpty())
+        rs.setField(QStringLiteral("createdate"), DateTimeToDb(QDateTime::currentDateTime()));
     // The calculated fields of the row as it will be.
     const QString tname = typeName(typeno);
     rs.setField(QStringLiteral("_typename"), tname.isEmpty() ? QVariant() : QVariant(tname));

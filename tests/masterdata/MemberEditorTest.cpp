@@ -10,6 +10,7 @@
 #include "widgets/PickerEdit.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -95,6 +96,10 @@ TEST_F(MemberEditorTest, AppendingChecksInOrderAndAsksAboutADuplicateNameOnce) {
     EXPECT_EQ(listed().last(), "8800009");
     EXPECT_EQ(w->grid->cellText(w->qryM.recordCount() - 1, 2), "金卡");
     EXPECT_EQ(w->grid->cellText(w->qryM.recordCount() - 1, 4), "30");
+    // The card is dated the day it is made, in the list as in the database.
+    const QString made = column("8800009", "createdate").toString();
+    EXPECT_EQ(made.left(10), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(w->grid->cellText(w->qryM.recordCount() - 1, 12), made.left(10));
 }
 
 TEST_F(MemberEditorTest, TheTypeChosenInTheListComesPrefilledAndABirthdayCanBeTyped) {
