@@ -1,6 +1,7 @@
 #include "bills/SelSeller.h"
 
 #include "app/MainDM.h"
+#include "bills/SearchBar.h"
 #include "bills/SelGoods.h"
 #include "db/RecordSet.h"
 #include "lib/DBFun.h"
@@ -10,8 +11,8 @@
 #include "widgets/PagedList.h"
 #include "widgets/TypeTree.h"
 
+#include <QFrame>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,32 +44,8 @@ TfrmSelSeller::TfrmSelSeller(QWidget* parent) : TfrmModalBase(parent) {
     setObjectName(QStringLiteral("frmSelSeller"));
     setWindowTitle(QStringLiteral("选择厂商"));
 
-    auto* pnlTop = new QFrame(this);
-    pnlTop->setObjectName(QStringLiteral("pnlSearch"));
-    lblHint = new QLabel(QStringLiteral("输入编码、姓名或简码"), pnlTop);
-    lblHint->setObjectName(QStringLiteral("lblHint"));
-    lblF1 = new QLabel(QStringLiteral("(F1获取焦点)"), pnlTop);
-    lblF1->setObjectName(QStringLiteral("lblF1"));
-    lblF1->setStyleSheet(QStringLiteral("color: #6b7280;"));
-    edt = new QLineEdit(pnlTop);
-    edt->setObjectName(QStringLiteral("edt"));
-    edt->setMinimumWidth(320);
-    lblHint->setBuddy(edt);
-    btnOk = new QPushButton(QStringLiteral("选中(Enter)"), pnlTop);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("取消(Esc)"), pnlTop);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    auto* top = new QHBoxLayout(pnlTop);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(8);
-    top->addWidget(lblHint);
-    top->addWidget(edt, 1);
-    top->addWidget(lblF1);
-    top->addSpacing(12);
-    top->addWidget(btnOk);
-    top->addWidget(btnCancel);
+    QFrame* pnlTop =
+        BuildSearchBar(this, QStringLiteral("输入编码、姓名或简码"), lblHint, lblF1, edt, btnOk, btnCancel);
 
     gbType = new QGroupBox(QStringLiteral("厂商类别(F2)"), this);
     gbType->setObjectName(QStringLiteral("gbType"));
