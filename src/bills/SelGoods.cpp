@@ -1,7 +1,7 @@
 #include "bills/SelGoods.h"
 
 #include "app/MainDM.h"
-#include "bills/SearchBar.h"
+#include "bills/PickerFrame.h"
 #include "db/Query.h"
 #include "db/RecordSet.h"
 #include "lib/DBFun.h"
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -155,20 +154,7 @@ TfrmSelGoods::TfrmSelGoods(QWidget* parent) : TfrmModalBase(parent) {
     gbLayout->setContentsMargins(6, 8, 6, 6);
     gbLayout->addWidget(grid);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("Splitter1"));
-    split->setChildrenCollapsible(false);
-    split->addWidget(pcTree);
-    split->addWidget(gbGoods);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({256, 904});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(8);
-    layout->addWidget(pnlTop);
-    layout->addWidget(split, 1);
+    LayOutPicker(this, pnlTop, pcTree, gbGoods, {256, 904});
     resize(1180, 620);
 
     setTabOrder(edt, btnOk);

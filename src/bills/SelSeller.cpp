@@ -1,7 +1,7 @@
 #include "bills/SelSeller.h"
 
 #include "app/MainDM.h"
-#include "bills/SearchBar.h"
+#include "bills/PickerFrame.h"
 #include "bills/SelGoods.h"
 #include "db/RecordSet.h"
 #include "lib/DBFun.h"
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -85,20 +84,7 @@ TfrmSelSeller::TfrmSelSeller(QWidget* parent) : TfrmModalBase(parent) {
     gbLayout->setContentsMargins(6, 8, 6, 6);
     gbLayout->addWidget(grid);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("Splitter1"));
-    split->setChildrenCollapsible(false);
-    split->addWidget(gbType);
-    split->addWidget(gbSeller);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({230, 870});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(8);
-    layout->addWidget(pnlTop);
-    layout->addWidget(split, 1);
+    LayOutPicker(this, pnlTop, gbType, gbSeller, {230, 870});
     resize(1120, 560);
 
     setTabOrder(edt, btnOk);

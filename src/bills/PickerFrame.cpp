@@ -1,10 +1,12 @@
-#include "bills/SearchBar.h"
+#include "bills/PickerFrame.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
 
 QFrame* BuildSearchBar(QWidget* parent, const QString& hint, QLabel*& lblHint, QLabel*& lblF1,
                        QLineEdit*& edt, QPushButton*& btnOk, QPushButton*& btnCancel) {
@@ -35,4 +37,22 @@ QFrame* BuildSearchBar(QWidget* parent, const QString& hint, QLabel*& lblHint, Q
     top->addWidget(btnOk);
     top->addWidget(btnCancel);
     return panel;
+}
+
+void LayOutPicker(QWidget* dialog, QFrame* searchRow, QWidget* treeSide, QWidget* listSide,
+                  const QList<int>& widths) {
+    auto* split = new QSplitter(Qt::Horizontal, dialog);
+    split->setObjectName(QStringLiteral("Splitter1"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(treeSide);
+    split->addWidget(listSide);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes(widths);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    layout->addWidget(searchRow);
+    layout->addWidget(split, 1);
 }
