@@ -1,7 +1,10 @@
 #include "bills/PickerFrame.h"
 
+#include "widgets/DataGrid.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,4 +58,15 @@ void LayOutPicker(QWidget* dialog, QFrame* searchRow, QWidget* treeSide, QWidget
     layout->setSpacing(8);
     layout->addWidget(searchRow);
     layout->addWidget(split, 1);
+}
+
+bool ArrowMovesList(const QKeyEvent* e, bool ownArrows, DataGrid* grid) {
+    if ((e->key() != Qt::Key_Up && e->key() != Qt::Key_Down) || ownArrows || grid->rowCount() == 0 ||
+        (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (e->key() == Qt::Key_Up)
+        grid->moveUp();
+    else
+        grid->moveDown();
+    return true;
 }

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 
+class DataGrid;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,3 +25,8 @@ QFrame* BuildSearchBar(QWidget* parent, const QString& hint, QLabel*& lblHint, Q
 // what the dialog gains.
 void LayOutPicker(QWidget* dialog, QFrame* searchRow, QWidget* treeSide, QWidget* listSide,
                   const QList<int>& widths);
+
+// Up or Down pressed where the arrows have no use of their own (ownArrows
+// false: the search box, a button) moves the list's current row; true when
+// the key was taken.
+bool ArrowMovesList(const QKeyEvent* e, bool ownArrows, DataGrid* grid);

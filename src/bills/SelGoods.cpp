@@ -101,11 +101,6 @@ QVector<QVector<QVariant>> RowsHolding(const RecordSet& rs, const QString& folde
     return kept;
 }
 
-bool IsEnter(const QKeyEvent* e) {
-    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 } // namespace
 
 TfrmSelGoods::TfrmSelGoods(QWidget* parent) : TfrmModalBase(parent) {
@@ -195,9 +190,7 @@ void TfrmSelGoods::done(int result) {
 }
 
 bool TfrmSelGoods::FormKeyDown(QKeyEvent* e, QWidget* target) {
-    const bool gridFocused = target == grid || grid->isAncestorOf(target);
-    const bool treeFocused = target == tvType || target == tvBrand;
-    if (IsEnter(e)) {
+    if (IsPlainEnter(e)) {
         btnOkClick();
         return true;
     }
@@ -221,14 +214,8 @@ bool TfrmSelGoods::FormKeyDown(QKeyEvent* e, QWidget* target) {
     case Qt::Key_Down:
         // From the search box the arrows move through the list; the grid and
         // the trees keep their own arrow keys.
-        if (gridFocused || treeFocused || ADOQuery1->isEmpty() ||
-            (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        if (e->key() == Qt::Key_Up)
-            grid->moveUp();
-        else
-            grid->moveDown();
-        return true;
+        return ArrowMovesList(e, target == grid || grid->isAncestorOf(target) || target == tvType ||
+                                     target == tvBrand, grid);
     case Qt::Key_Escape:
         btnCancel->click();
         return true;

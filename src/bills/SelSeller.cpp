@@ -118,8 +118,7 @@ void TfrmSelSeller::done(int result) {
 }
 
 bool TfrmSelSeller::FormKeyDown(QKeyEvent* e, QWidget* target) {
-    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    if (IsPlainEnter(e)) {
         btnOkClick();
         return true;
     }
@@ -138,14 +137,7 @@ bool TfrmSelSeller::FormKeyDown(QKeyEvent* e, QWidget* target) {
     case Qt::Key_Down:
         // From the search box the arrows move through the list; the grid and
         // the tree keep their own arrow keys.
-        if (target == tv || target == grid || grid->isAncestorOf(target) || ADOQuery1->isEmpty() ||
-            mods != Qt::NoModifier)
-            return false;
-        if (e->key() == Qt::Key_Up)
-            grid->moveUp();
-        else
-            grid->moveDown();
-        return true;
+        return ArrowMovesList(e, target == tv || target == grid || grid->isAncestorOf(target), grid);
     case Qt::Key_Escape:
         btnCancel->click();
         return true;

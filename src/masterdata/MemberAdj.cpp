@@ -77,8 +77,7 @@ TfrmMemberAdj::TfrmMemberAdj(QWidget* parent) : TfrmModalBase(parent) {
             btn1Click();
             return true;
         }
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && target->window() == this) {
+        if (IsPlainEnter(e) && target->window() == this) {
             if (auto* b = qobject_cast<QPushButton*>(target))
                 b->click();
             else

@@ -14,8 +14,7 @@ class EnterFilter final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             auto* ke = static_cast<QKeyEvent*>(event);
-            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
-                (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (IsPlainEnter(ke)) {
                 FocusNextControl(static_cast<QWidget*>(watched));
                 return true;
             }
@@ -25,6 +24,11 @@ class EnterFilter final : public QObject {
 };
 
 } // namespace
+
+bool IsPlainEnter(const QKeyEvent* e) {
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 void FocusNextControl(QWidget* from) {
     if (!from)

@@ -12,6 +12,9 @@
 
 class QKeyEvent;
 
+// Return or the keypad's Enter, with no modifier but the keypad's own.
+bool IsPlainEnter(const QKeyEvent* e);
+
 // Moves the focus on as Tab does.
 void FocusNextControl(QWidget* from);
 
