@@ -1,6 +1,8 @@
 #include "masterdata/EditorForm.h"
 
 #include "app/Messages.h"
+#include "db/RecordSet.h"
+#include "db/SqlError.h"
 #include "widgets/KeyNav.h"
 #include "widgets/PickerEdit.h"
 
@@ -112,4 +114,27 @@ bool RequireFilled(bool filled, QWidget* box, const QString& message) {
     Messages::information(message);
     box->setFocus();
     return false;
+}
+
+bool PostEditorRow(RecordSet* list, bool append, const QString& listMissing,
+                   const std::function<void(RecordSet&)>& fill) {
+    try {
+        if (!list)
+            throw SqlError(listMissing);
+        if (append)
+            list->append();
+        else
+            list->edit();
+        fill(*list);
+        if (!list->post()) { // refused by the list's own checks, which said why
+            list->cancel();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        if (list)
+            list->cancel(); // nothing half-saved stays behind in the list
+        Messages::error(QStringLiteral("保存错误(") + ErrorText(e) + u')', QStringLiteral("错误"));
+        return false;
+    }
+    return true;
 }

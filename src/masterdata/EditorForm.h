@@ -11,6 +11,7 @@
 #include <functional>
 
 class PickerEdit;
+class RecordSet;
 class QDialog;
 class QGridLayout;
 class QHBoxLayout;
@@ -48,6 +49,13 @@ class EditorForm {
 // A required box of an editor's check: true when filled; otherwise says
 // message ("…不能为空"), puts the focus on box and returns false.
 bool RequireFilled(bool filled, QWidget* box, const QString& message);
+
+// Saves an editor into its list: a new row (append) or the current one, its
+// fields set by fill, then posted. A post the list's own checks refuse (they
+// said why) or an error (said here as "保存错误(…)") leaves no half-saved row
+// and returns false. listMissing is the error when there is no list.
+bool PostEditorRow(RecordSet* list, bool append, const QString& listMissing,
+                   const std::function<void(RecordSet&)>& fill);
 
 // Enter moves to the next control, presses a focused button, and in the
 // empty reference box ref runs pick (the box's picker).

@@ -3,7 +3,6 @@
 #include "app/Messages.h"
 #include "db/Query.h"
 #include "db/RecordSet.h"
-#include "db/SqlError.h"
 #include "lib/DBFun.h"
 #include "masterdata/EditorForm.h"
 #include "pos/SelMemberType.h"
@@ -145,14 +144,7 @@ bool TfrmMemberMdy::NameConfirmed(const QString& membercode, const QString& memb
 }
 
 bool TfrmMemberMdy::SaveRecord() {
-    try {
-        if (!TargetQuery)
-            throw SqlError(QStringLiteral("没有要保存到的会员列表"));
-        RecordSet& q = *TargetQuery;
-        if (EditMode == 1)
-            q.append();
-        else
-            q.edit();
+    const auto fill = [this](RecordSet& q) {
         q.setField(QStringLiteral("membercode"), edtNo->text());
         q.setField(QStringLiteral("membername"), edtName->text());
         q.setField(QStringLiteral("typeno"), edtType->code());
@@ -167,17 +159,8 @@ bool TfrmMemberMdy::SaveRecord() {
         q.setField(QStringLiteral("qcscore"), edtQcScore->number());
         q.setField(QStringLiteral("state"), cboState->currentText());
         q.setField(QStringLiteral("mm"), edtMm->text());
-        if (!q.post()) { // refused by the list's own checks, which said why
-            q.cancel();
-            return false;
-        }
-    } catch (const std::exception& e) {
-        if (TargetQuery)
-            TargetQuery->cancel(); // nothing half-saved stays behind in the list
-        Messages::error(QStringLiteral("保存错误(") + ErrorText(e) + u')', QStringLiteral("错误"));
-        return false;
-    }
-    return true;
+    };
+    return PostEditorRow(TargetQuery, EditMode == 1, QStringLiteral("没有要保存到的会员列表"), fill);
 }
 
 void TfrmMemberMdy::ClearInput() {

@@ -2,7 +2,6 @@
 
 #include "app/Messages.h"
 #include "db/RecordSet.h"
-#include "db/SqlError.h"
 #include "lib/DBFun.h"
 #include "masterdata/EditorForm.h"
 #include "masterdata/SelSellerType.h"
@@ -88,14 +87,7 @@ bool TfrmSellerMdy::CheckInput() {
 }
 
 bool TfrmSellerMdy::SaveRecord() {
-    try {
-        if (!TargetQuery)
-            throw SqlError(QStringLiteral("没有要保存到的厂商列表"));
-        RecordSet& q = *TargetQuery;
-        if (EditMode == 1)
-            q.append();
-        else
-            q.edit();
+    const auto fill = [this](RecordSet& q) {
         q.setField(QStringLiteral("sellerno"), edtNo->text());
         q.setField(QStringLiteral("sellername"), edtName->text());
         q.setField(QStringLiteral("hlpcode"), edtHlpcode->text());
@@ -108,17 +100,8 @@ bool TfrmSellerMdy::SaveRecord() {
         q.setField(QStringLiteral("accno"), edtAccno->text());
         q.setField(QStringLiteral("taxno"), edtTaxno->text());
         q.setField(QStringLiteral("mm"), edtMm->text());
-        if (!q.post()) { // refused by the list's own checks, which said why
-            q.cancel();
-            return false;
-        }
-    } catch (const std::exception& e) {
-        if (TargetQuery)
-            TargetQuery->cancel(); // nothing half-saved stays behind in the list
-        Messages::error(QStringLiteral("保存错误(") + ErrorText(e) + u')', QStringLiteral("错误"));
-        return false;
-    }
-    return true;
+    };
+    return PostEditorRow(TargetQuery, EditMode == 1, QStringLiteral("没有要保存到的厂商列表"), fill);
 }
 
 void TfrmSellerMdy::ClearInput() {
