@@ -192,15 +192,7 @@ TfrmBrand::TfrmBrand(QWidget* parent)
     DBGridEh1->setEnterMovesToNextCell(true);
     DBGridEh1->setRecordSet(ADOQuery1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(pnlTitle);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    body->addWidget(DBGridEh1, 1);
-    layout->addLayout(body, 1);
+    LayOutWorkWindow(this, ToolBar1, pnlTitle, QMargins(8, 8, 8, 8))->addWidget(DBGridEh1, 1);
     resize(520, 460);
 
     OpenList();

@@ -129,15 +129,7 @@ TfrmGoods::TfrmGoods(QWidget* parent) : TfrmInBase(parent) {
     split->setStretchFactor(1, 1);
     split->setSizes({260, 900});
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(pnlTitle);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    body->addWidget(split, 1);
-    layout->addLayout(body, 1);
+    LayOutWorkWindow(this, ToolBar1, pnlTitle, QMargins(8, 8, 8, 8))->addWidget(split, 1);
     setFocusProxy(tv);
 
     connect(tv, &CodeTree::nodeChanged, this, &TfrmGoods::tvChange);

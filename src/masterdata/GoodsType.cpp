@@ -88,15 +88,7 @@ TypeEditor::TypeEditor(const TypeListSetup& setup, QWidget* parent) : QWidget(pa
     split->setStretchFactor(1, 3);
     split->setSizes({360, 540});
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(pnlTitle);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    body->addWidget(split, 1);
-    layout->addLayout(body, 1);
+    LayOutWorkWindow(this, ToolBar1, pnlTitle, QMargins(8, 8, 8, 8))->addWidget(split, 1);
 
     setTabOrder(tv, edtNo);
     setTabOrder(edtNo, edtName);

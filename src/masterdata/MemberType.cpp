@@ -121,15 +121,7 @@ TfrmMemberType::TfrmMemberType(QWidget* parent)
     split->addWidget(gbList, 1);
     split->addWidget(pcInfo, 1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(pnlTitle);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    body->addLayout(split, 1);
-    layout->addLayout(body, 1);
+    LayOutWorkWindow(this, ToolBar1, pnlTitle, QMargins(8, 8, 8, 8))->addLayout(split, 1);
     resize(760, 440);
 
     setTabOrder(edtNo, edtName);

@@ -69,15 +69,7 @@ TfrmSeller::TfrmSeller(QWidget* parent) : TfrmInBase(parent), qryType(dmMain->co
     split->setStretchFactor(1, 1);
     split->setSizes({220, 980});
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(pnlTitle);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 4, 8, 8);
-    body->addWidget(split, 1);
-    layout->addLayout(body, 1);
+    LayOutWorkWindow(this, ToolBar1, pnlTitle, QMargins(8, 4, 8, 8))->addWidget(split, 1);
 
     ADOQuery1.setFields({{QStringLiteral("_typename"), FieldType::Text}});
     ADOQuery1.setUpdateTable(&dmMain->conn, QStringLiteral("seller"), {QStringLiteral("sellerno")},

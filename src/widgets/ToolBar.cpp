@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 ToolBar::ToolBar(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("ToolBar1"));
@@ -45,4 +46,16 @@ QToolButton* ToolBar::button(const QString& objectName) const {
 TitlePanel::TitlePanel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
     setObjectName(QStringLiteral("pnlTitle"));
     setAlignment(Qt::AlignCenter);
+}
+
+QVBoxLayout* LayOutWorkWindow(QWidget* window, ToolBar* bar, TitlePanel* title, const QMargins& bodyMargins) {
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(title);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(bodyMargins);
+    layout->addLayout(body, 1);
+    return body;
 }

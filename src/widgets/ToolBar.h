@@ -12,6 +12,8 @@
 #include <QLabel>
 
 class QHBoxLayout;
+class QMargins;
+class QVBoxLayout;
 class QToolButton;
 
 class ToolBar : public QFrame {
@@ -33,3 +35,8 @@ class TitlePanel : public QLabel {
   public:
     explicit TitlePanel(const QString& caption, QWidget* parent = nullptr);
 };
+
+// Lays out a work window: the tool bar and the title at the top, and under
+// them, within bodyMargins, the layout returned, for the window's content
+// (added with stretch, it takes the room that is left).
+QVBoxLayout* LayOutWorkWindow(QWidget* window, ToolBar* bar, TitlePanel* title, const QMargins& bodyMargins);
