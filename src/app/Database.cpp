@@ -46,18 +46,49 @@ QString SchemaSql() { return readResource(QStringLiteral(":/sql/schema.sql")); }
 QString SeedSql() { return readResource(QStringLiteral(":/sql/seed.sql")); }
 QString SearchTextSql() { return readResource(QStringLiteral(":/sql/search_text.sql")); }
 
+namespace {
+
+bool HasTable(Connection& conn, const QString& table) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from sqlite_master where type='table' and name=:t"));
+    q.bind(QStringLiteral("t"), table);
+    q.open();
+    return q.field(0).toInt() > 0;
+}
+
+bool HasColumn(Connection& conn, const QString& table, const QString& column) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pragma_table_info(:t) where name=:c"));
+    q.bind(QStringLiteral("t"), table);
+    q.bind(QStringLiteral("c"), column);
+    q.open();
+    return q.field(0).toInt() > 0;
+}
+
+} // namespace
+
 void UpdateDatabase(Connection& conn) {
     if (conn.dialect() != Dialect::SQLite)
         return;
-    Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from sqlite_master where type='table' and name='goods_fts_text'"));
-    q.open();
-    if (q.field(0).toInt() > 0)
-        return;
-    Transaction t(conn);
-    conn.executeScript(SearchTextSql());
-    RebuildGoodsSearchIndex(conn);
-    t.commit();
+    // Each step checks for itself whether the file still needs it.
+    if (!HasTable(conn, QStringLiteral("goods_fts_text"))) {
+        Transaction t(conn);
+        conn.executeScript(SearchTextSql());
+        RebuildGoodsSearchIndex(conn);
+        t.commit();
+    }
+    // The reversal links of bills.
+    QStringList missing;
+    for (const QString& table : {QStringLiteral("djm"), QStringLiteral("djm2")})
+        for (const QString& column : {QStringLiteral("hcpid"), QStringLiteral("hcfrom")})
+            if (!HasColumn(conn, table, column))
+                missing << QStringLiteral("alter table ") + table + QStringLiteral(" add column ") + column +
+                               QStringLiteral(" integer;");
+    if (!missing.isEmpty()) {
+        Transaction t(conn);
+        conn.executeScript(missing.join(u'\n'));
+        t.commit();
+    }
 }
 
 void CreateDeliveredDatabase(const QString& path, bool overwrite) {

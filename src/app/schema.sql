@@ -189,6 +189,9 @@ create table sktype (
 
 -- 3. Bills ------------------------------------------------------------------------
 -- djm2/djd2 repeat djm/djd column for column: voiding copies with "select *".
+-- A reversal (红冲) links both bills: hcpid of the reversed bill names its
+-- reversing copy, hcfrom of the copy names the reversed bill. Neither bill of
+-- such a pair may be changed, voided or reversed again.
 
 create table djm (
   pid        integer primary key,
@@ -202,7 +205,9 @@ create table djm (
   skje       real,
   zlje       real,
   score      real,
-  mm         text
+  mm         text,
+  hcpid      integer,
+  hcfrom     integer
 );
 create index djm_type_date on djm(djtype, djdate);
 create index djm_date on djm(djdate);
@@ -253,7 +258,9 @@ create table djm2 (
   skje       real,
   zlje       real,
   score      real,
-  mm         text
+  mm         text,
+  hcpid      integer,
+  hcfrom     integer
 );
 create index djm2_type_date on djm2(djtype, djdate);
 create index djm2_seller on djm2(sellerno);

@@ -465,12 +465,29 @@ void PostBillStock(int pid, int mode) {
 
 // Void and reversal ------------------------------------------------------------------------------
 
+QString ReversalRefusal(int pid, const QString& action) {
+    Query& q = Q1();
+    CloseOnExit guard{&q};
+    q.setSql(QStringLiteral("select hcpid, hcfrom from djm where pid=:pid"));
+    q.bind(QStringLiteral("pid"), pid);
+    q.open();
+    if (q.isEmpty())
+        return {};
+    if (q.field(0).isValid())
+        return QStringLiteral("单据已红冲，不能") + action;
+    if (q.field(1).isValid())
+        return QStringLiteral("红冲单据不能") + action;
+    return {};
+}
+
 bool VoidBill(int pid, QString* error) {
     try {
         CloseOnExit guard{&Q1(), &Q2()};
         Transaction t(dmMain->conn);
         if (!BillExists(pid))
             throw SqlError(QStringLiteral("单据不存在"));
+        if (const QString why = ReversalRefusal(pid, QStringLiteral("作废")); !why.isEmpty())
+            throw SqlError(why);
         PostBillStock(pid, 1);
         const QList<std::pair<QString, QVariant>> binds{{QStringLiteral("src"), pid}};
         CopyRows(QStringLiteral("djm"), QStringLiteral("djm2"), ColumnsOf(QStringLiteral("djm")), {}, binds);
@@ -492,6 +509,8 @@ bool ReverseBill(int sourcePid, int newPid, const QString& newBillNo, const QStr
         Transaction t(dmMain->conn);
         if (!BillExists(sourcePid))
             throw SqlError(QStringLiteral("单据不存在"));
+        if (const QString why = ReversalRefusal(sourcePid, QStringLiteral("红冲")); !why.isEmpty())
+            throw SqlError(why);
         const auto negated = [](const char* col) {
             const QString c = QString::fromLatin1(col);
             return std::pair<QString, QString>{c, QStringLiteral("-iif(isnull(") + c + QStringLiteral("),0,") + c +
@@ -502,7 +521,9 @@ bool ReverseBill(int sourcePid, int newPid, const QString& newBillNo, const QStr
                   {QStringLiteral("djdate"), QStringLiteral(":djdate")},
                   {QStringLiteral("djno"), QStringLiteral(":djno")},
                   negated("hjje"),
-                  negated("skje")},
+                  negated("skje"),
+                  {QStringLiteral("hcpid"), QStringLiteral("null")},
+                  {QStringLiteral("hcfrom"), QStringLiteral(":src")}},
                  {{QStringLiteral("src"), sourcePid},
                   {QStringLiteral("newpid"), newPid},
                   {QStringLiteral("djdate"), DateToDb(QDate::currentDate())},
@@ -523,6 +544,8 @@ bool ReverseBill(int sourcePid, int newPid, const QString& newBillNo, const QStr
         }
         Exec2(QStringLiteral("update djparams set maxno=:maxno where djtype=:djtype"),
               {{QStringLiteral("maxno"), BillNoToNumber(newBillNo, prefix)}, {QStringLiteral("djtype"), djtype}});
+        Exec2(QStringLiteral("update djm set hcpid=:newpid where pid=:src"),
+              {{QStringLiteral("newpid"), newPid}, {QStringLiteral("src"), sourcePid}});
         PostBillStock(newPid, 2);
         t.commit();
         return true;
@@ -534,6 +557,16 @@ bool ReverseBill(int sourcePid, int newPid, const QString& newBillNo, const QStr
 }
 
 // Stock and item values ----------------------------------------------------------------------------
+
+QString StockQtySql(const QString& alias) {
+    RequireIdentifier(alias);
+    const auto col = [&](const char* c) {
+        const QString f = alias + u'.' + QLatin1String(c);
+        return QStringLiteral("iif(isnull(") + f + QStringLiteral("),0,") + f + u')';
+    };
+    return u'(' + col("qcsl") + u'+' + col("grsl") + u'+' + col("fgsl") + u'+' + col("pdsl") + u'-' +
+           col("xssl") + u'-' + col("fxsl") + u'-' + col("lssl") + u')';
+}
 
 double GetStockQty(const QString& spno) {
     Query& q = Q1();

@@ -60,6 +60,11 @@ QString NewBillNo(const QString& djtype);
 // 501, unknown types, or no such bill) post nothing; lines without an item are skipped.
 void PostBillStock(int pid, int mode);
 
+// A reversed bill and its reversing copy are closed: "" when the stored bill
+// may still be changed, voided or reversed, else the refusal for action
+// ("修改", "作废", "红冲"): "单据已红冲，不能" + action or "红冲单据不能" + action.
+QString ReversalRefusal(int pid, const QString& action);
+
 // Own transaction each; true on success, false after rolling back (error text
 // in *error). A bill that does not exist is an error. The caller must not be
 // inside a transaction of its own.
@@ -67,12 +72,17 @@ bool VoidBill(int pid, QString* error = nullptr);
 // A negative copy of the bill under newPid/newBillNo dated today 00:00:00: every
 // column copied, then sl, je, cbje of the lines and hjje, skje of the master negated
 // (Null as 0); djparams.maxno of djtype set from the new number; the copy posted (mode 2).
+// The pair is linked (source hcpid = newPid, copy hcfrom = sourcePid); a bill
+// of such a pair is refused (ReversalRefusal), by VoidBill too.
 bool ReverseBill(int sourcePid, int newPid, const QString& newBillNo, const QString& djtype,
                  QString* error = nullptr);
 
 // Stock and item values
 // qcsl + grsl + fgsl + pdsl - xssl - fxsl - lssl of the item's bala row (Null as 0; no row 0).
 double GetStockQty(const QString& spno);
+// The same figure as an expression over a bala row of the given alias in a
+// select (0 for Null columns; a left join without a row gives 0 as well).
+QString StockQtySql(const QString& alias);
 // One numeric column of an item; 0 when the item is missing or the value Null.
 double GetGoodsField(const QString& spno, const QString& column);
 // A bala row (only spno) for every item on a stored bill line that has none.

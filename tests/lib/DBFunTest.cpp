@@ -644,6 +644,31 @@ TEST_F(DBFunTest, ReverseBooksANegativeCopyDatedToday) {
     EXPECT_EQ(count("djm where pid=5"), 1); // the source stays
 }
 
+TEST_F(DBFunTest, AReversedBillAndItsCopyAreClosedForVoidAndReversal) {
+    addBill(5, "101", {{"G1", 10.0, 5.0}});
+    PostBillStock(5, 2);
+    ASSERT_TRUE(ReverseBill(5, 6, "CG6", "101"));
+    EXPECT_EQ(scalar("select hcpid from djm where pid=5").toInt(), 6);
+    EXPECT_EQ(scalar("select hcfrom from djm where pid=6").toInt(), 5);
+    EXPECT_FALSE(scalar("select hcpid from djm where pid=6").isValid());
+    EXPECT_EQ(ReversalRefusal(5, "红冲"), "单据已红冲，不能红冲");
+    EXPECT_EQ(ReversalRefusal(6, "作废"), "红冲单据不能作废");
+    EXPECT_EQ(ReversalRefusal(99, "作废"), "");
+
+    // A second reversal or a void of either bill would move the stock again.
+    const QString before = dump("bala") + dump("djm");
+    QString error;
+    EXPECT_FALSE(ReverseBill(5, 7, "CG7", "101", &error));
+    EXPECT_EQ(error, "单据已红冲，不能红冲");
+    EXPECT_FALSE(ReverseBill(6, 7, "CG7", "101", &error));
+    EXPECT_EQ(error, "红冲单据不能红冲");
+    EXPECT_FALSE(VoidBill(5, &error));
+    EXPECT_EQ(error, "单据已红冲，不能作废");
+    EXPECT_FALSE(VoidBill(6, &error));
+    EXPECT_EQ(dump("bala") + dump("djm"), before);
+    EXPECT_DOUBLE_EQ(bala("G1", "grsl").toDouble(), 0.0);
+}
+
 TEST_F(DBFunTest, ReverseCopiesAddedColumnsAndReadsNullAmountsAsZero) {
     exec("alter table djd add column extra text");
     addBill(1, "203", {{"G1", 2.0, 3.0}});
@@ -693,6 +718,15 @@ TEST_F(DBFunTest, StockQuantityAddsAndSubtractsEveryCounter) {
     exec("insert into bala(spno, grsl) values('G2', 6)");
     EXPECT_DOUBLE_EQ(GetStockQty("G2"), 6.0);
     EXPECT_DOUBLE_EQ(GetStockQty("NONE"), 0.0);
+    // The same figure inside a select, with a missing row read as 0.
+    for (const char* spno : {"G1", "G2", "NONE"})
+        EXPECT_DOUBLE_EQ(scalar("select " + StockQtySql("b") +
+                                " from (select :s as spno) g left join bala b on b.spno=g.spno",
+                                {{"s", spno}})
+                             .toDouble(),
+                         GetStockQty(spno))
+            << spno;
+    EXPECT_THROW(StockQtySql("b; drop table bala"), SqlError);
 }
 
 TEST_F(DBFunTest, GoodsFieldReadsOneNumberOrZero) {
