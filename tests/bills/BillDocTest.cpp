@@ -291,6 +291,20 @@ TEST_F(BillDocTest, AVoidedBillLeavesTheBooksAndOpensReadOnly) {
     EXPECT_EQ(texts(), (std::vector<QString>{"作废成功", "已作废的单据不能修改"}));
 }
 
+TEST_F(BillDocTest, ADatabaseWithoutReversalLinksGetsThemWhenOpened) {
+    const int pid = purchase({{"G1", 10, 5}});
+    for (const char* sql : {"alter table djm drop column hcpid", "alter table djm drop column hcfrom",
+                            "alter table djm2 drop column hcpid", "alter table djm2 drop column hcfrom"})
+        exec(sql);
+    dm->Connect(dbPath());
+    EXPECT_EQ(count("pragma_table_info('djm') where name in ('hcpid','hcfrom')"), 2);
+    EXPECT_EQ(count("pragma_table_info('djm2') where name in ('hcpid','hcfrom')"), 2);
+    auto doc = open(PurchaseBillKind());
+    doc->LoadBill(pid);
+    ASSERT_TRUE(doc->Reverse());
+    EXPECT_EQ(count("djm where hcfrom is not null"), 1);
+}
+
 TEST_F(BillDocTest, CancellingANewBillShowsTheLatestOrNothing) {
     auto doc = open(PurchaseBillKind());
     doc->Append();
