@@ -112,8 +112,31 @@ void RecordPeriod(const CostPeriod& period) {
     q.exec();
 }
 
+int IssueLinesWithoutBatch(const CostPeriod& period) {
+    Query& q = dmMain->qryExec;
+    CloseOnExit guard{q};
+    // Issue lines: sales and their returns, 301, and negative purchase and
+    // stock-take lines (the lines the batch method prices by their batch).
+    q.setSql(QStringLiteral(
+        "select count(*) from djm m, djd d where m.pid=d.pid and m.djdate between :sdt and :edt"
+        " and (m.djtype in ('201','202','203','301') or (m.djtype in ('101','102','302') and d.sl<0))"
+        " and (d.pccode is null or d.pccode='')"));
+    q.bind(QStringLiteral("sdt"), period.startTime());
+    q.bind(QStringLiteral("edt"), period.endTime());
+    q.open();
+    return q.field(0).toInt();
+}
+
 void RunCosting(const CostPeriod& period, const QString& method, bool record) {
     Transaction t(dmMain->conn);
+    if (method == QLatin1String("2")) {
+        // The batch method costs a line without a batch code at 0: not offered
+        // for a month that has such lines (the bills of this program carry none).
+        if (const int n = IssueLinesWithoutBatch(period); n > 0)
+            throw SqlError(QStringLiteral("批次法要求每条出库分录都有批次号，本期有%1条分录没有批次号，"
+                                          "请改用加权平均法或先进先出法")
+                               .arg(n));
+    }
     CalcCostByMethod(method, period);
     if (record)
         RecordPeriod(period);

@@ -45,6 +45,10 @@ void CalcCostByMethod(const QString& method, const CostPeriod& period);
 // Appends the period's kjq row ("已计算"), inside the caller's transaction.
 void RecordPeriod(const CostPeriod& period);
 
+// Issue lines of the period without a batch code. The batch method ("2") would
+// cost each of them at 0, so RunCosting refuses it while there are any.
+int IssueLinesWithoutBatch(const CostPeriod& period);
+
 // One transaction: the method's calculation and, when record is set, the
 // period's kjq row. On any error everything is rolled back and the error is
 // rethrown (the cost window shows "计算成本失败(" + ErrorText(e) + ")").

@@ -603,6 +603,31 @@ TEST_F(CostingTest, RunCostingRecordsThePeriodWithTheCosts) {
     EXPECT_EQ(NextPeriod().start, QDate(2024, 4, 1));
 }
 
+TEST_F(CostingTest, TheBatchMethodIsRefusedWhileIssueLinesLackABatchCode) {
+    Rows rows(dm->conn);
+    rows.goods(QStringLiteral("A"));
+    rows.opening(QStringLiteral("A"), 4.0, 40.0, QStringLiteral("000-A"));
+    rows.bill(1, QStringLiteral("203"), QStringLiteral("2024-03-05 10:00:00"));
+    rows.line(1, 1, QStringLiteral("A"), 1.0, 15.0, {}, {}, {}, {});
+    rows.line(1, 2, QStringLiteral("A"), 1.0, 15.0, {}, {}, QStringLiteral("000-A"), {});
+    rows.bill(2, QStringLiteral("101"), QStringLiteral("2024-03-06 00:00:00"));
+    rows.line(2, 1, QStringLiteral("A"), 5.0, 50.0, 10.0, 0.0, {}, {}); // receipts need no code
+    EXPECT_EQ(IssueLinesWithoutBatch(kMarch), 1);
+    try {
+        RunCosting(kMarch, QStringLiteral("2"));
+        ADD_FAILURE() << "costed";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("批次法要求每条出库分录都有批次号，本期有1条分录没有批次号，"
+                                              "请改用加权平均法或先进先出法"));
+    }
+    EXPECT_EQ(count("kjq"), 0);
+    exec("update djd set pccode='000-A' where pid=1");
+    EXPECT_EQ(IssueLinesWithoutBatch(kMarch), 0);
+    RunCosting(kMarch, QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(scalar("select sum(cbje) from djd where pid=1").toDouble(), 20.0);
+    EXPECT_EQ(count("kjq"), 1);
+}
+
 TEST_F(CostingTest, FailedRunLeavesNothingBehind) {
     Rows rows(dm->conn);
     rows.goods(QStringLiteral("A"));
@@ -1206,7 +1231,7 @@ TEST_F(AdminCostTest, FailureWritesNothing) {
     EXPECT_TRUE(err.contains(QStringLiteral("计算成本失败(成本计算方法设置不正确(CBTYPE=9)")))
         << qPrintable(err);
     exec("create trigger djd_locked before update on djd begin select raise(abort, 'djd locked'); end");
-    EXPECT_EQ(cost({QStringLiteral("--method"), QStringLiteral("2")}), 1);
+    EXPECT_EQ(cost({QStringLiteral("--method"), QStringLiteral("0")}), 1);
     EXPECT_EQ(err, QStringLiteral("计算成本失败(djd locked)\n"));
     EXPECT_EQ(count("kjq"), 0);
     EXPECT_EQ(scalar("select cbsl from goods").toDouble(), 0.0);
