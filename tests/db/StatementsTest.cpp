@@ -310,7 +310,7 @@ std::vector<Statement> AllStatements() {
         afterwards("select count(*) from djm where pid=1", 0));
     add("empty bill master to append to", "select * from djm where 1=0", {}, [](Query& q) {
         EXPECT_TRUE(q.isEmpty());
-        EXPECT_EQ(q.fieldCount(), 12);
+        EXPECT_EQ(q.fieldCount(), 14);
     });
     add("empty bill lines to append to", "select * from djd where 1=0", {}, [](Query& q) {
         EXPECT_TRUE(q.isEmpty());
@@ -318,6 +318,30 @@ std::vector<Statement> AllStatements() {
     });
     add("advance the numbering", "update djparams set maxno=:maxno where djtype=:djtype",
         {{"maxno", 4}, {"djtype", "101"}}, afterwards("select maxno from djparams where djtype='101'", 4));
+    // ---- stock bills -------------------------------------------------------------
+    add("bill lines with the item fields and the stock on hand",
+        "select d.*, g.spname as _spname, g.spmodal as _spmodal, g.spdw as _spdw, (iif(isnull(b.qcsl),0,b.qcsl)+iif(isnull(b.grsl),0,b.grsl)+iif(isnull(b.fgsl),0,b.fgsl)+iif(isnull(b.pdsl),0,b.pdsl)-iif(isnull(b.xssl),0,b.xssl)-iif(isnull(b.fxsl),0,b.fxsl)-iif(isnull(b.lssl),0,b.lssl)) as _kc from djd d "
+        "left join goods g on g.spno=d.spno left join bala b on b.spno=d.spno where d.pid=:pid order by d.xh",
+        {{"pid", 5}}, firstRow(1, "_spname", "毛巾"));
+    add("an item put on a bill line",
+        "select g.inprice, g.spname, g.spmodal, g.spdw, (iif(isnull(b.qcsl),0,b.qcsl)+iif(isnull(b.grsl),0,b.grsl)+iif(isnull(b.fgsl),0,b.fgsl)+iif(isnull(b.pdsl),0,b.pdsl)-iif(isnull(b.xssl),0,b.xssl)-iif(isnull(b.fxsl),0,b.fxsl)-iif(isnull(b.lssl),0,b.lssl)) from goods g left join bala b on b.spno=g.spno "
+        "where g.spno=:spno",
+        {{"spno", "0001"}}, firstRow(1, "inprice", 1.2));
+    add("latest bill of a type", "select top 1 pid from djm where djtype=:djtype order by pid desc",
+        {{"djtype", "101"}}, firstRow(1, "pid", 5));
+    add("stored quantities of a changed bill per item",
+        "select spno, sum(sl) from djd where pid=:pid group by spno order by min(xh)", {{"pid", 1}}, rowCount(1));
+    add("a changed bill's master", "update djm set djdate=:djdate, sellerno=:sellerno, mm=:mm, hjje=:hjje where pid=:pid",
+        {{"djdate", "2014-03-20 00:00:00"}, {"sellerno", "S01"}, {"mm", "补"}, {"hjje", 9.5}, {"pid", 5}},
+        afterwards("select hjje from djm where pid=5", 9.5));
+    add("a bill's reversal links", "select hcpid, hcfrom from djm where pid=:pid", {{"pid", 1}}, rowCount(1));
+    add("link a reversed bill to its copy", "update djm set hcpid=:newpid where pid=:src", {{"newpid", 9}, {"src", 5}},
+        afterwards("select hcpid from djm where pid=5", 9));
+    add("issue lines of a month without a batch code",
+        "select count(*) from djm m, djd d where m.pid=d.pid and m.djdate between :sdt and :edt"
+        " and (m.djtype in ('201','202','203','301') or (m.djtype in ('101','102','302') and d.sl<0))"
+        " and (d.pccode is null or d.pccode='')",
+        {{"sdt", "2014-03-01 00:00:00"}, {"edt", "2014-03-31 23:59:59"}}, firstRow(1, "count(*)", 1));
 
     // ---- stock, item values, members, modules, rights, held bills -------------------
     for (const char* column : {"lsprice", "vipprice", "xsprice", "inprice"})
