@@ -9,6 +9,8 @@
 //   Open/purchase/month    a new dialog (today's list), the month queried,
 //                          shown and painted: everything the user waits for
 //   Scroll/purchase/month  a move in the bill list to the lines of another bill
+//   Qcye/open              the opening-balance page over every bala row of the
+//                          shop (one per item bought or sold), shown and painted
 
 #include "Generator.h"
 
@@ -17,6 +19,7 @@
 #include "bills/BillQuery.h"
 #include "bills/DjCgQry.h"
 #include "bills/DjPdQry.h"
+#include "bills/Qcye.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/RecordSet.h"
@@ -182,6 +185,23 @@ void Scroll(benchmark::State& state) {
     state.counters["lines"] = dlg.gridD->rowCount();
 }
 
+void OpenQcye(benchmark::State& state) {
+    TheShop();
+    int rows = 0;
+    for (auto _ : state) {
+        TfrmQcye w;
+        w.resize(1280, 700);
+        w.show();
+        QApplication::processEvents();
+        w.grid->view()->viewport()->repaint();
+        rows = w.grid->rowCount();
+        state.PauseTiming();
+        w.hide();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
 void RegisterAll() {
     for (const std::string kind : {"purchase", "stocktake"})
         for (const std::string range : {"day", "month", "year"}) {
@@ -194,6 +214,7 @@ void RegisterAll() {
         }
     benchmark::RegisterBenchmark("Open/purchase/month", OpenDialog)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Scroll/purchase/month", Scroll)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Qcye/open", OpenQcye)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
