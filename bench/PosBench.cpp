@@ -58,9 +58,15 @@ struct Shop {
     PayType bank;
 };
 
-Shop& Data(int goods) {
+// The data sets live until main() clears them: a connection must close while the
+// application object, and with it the SQL driver, still exists.
+std::map<int, std::unique_ptr<Shop>>& Shops() {
     static std::map<int, std::unique_ptr<Shop>> shops;
-    std::unique_ptr<Shop>& shop = shops[goods];
+    return shops;
+}
+
+Shop& Data(int goods) {
+    std::unique_ptr<Shop>& shop = Shops()[goods];
     if (!shop) {
         shop = std::make_unique<Shop>();
         const QString path = QDir(shop->dir.path()).filePath(QStringLiteral("vendra.db"));
@@ -372,5 +378,7 @@ int main(int argc, char** argv) {
     Register("SaveSale", SaveSaleBench, 200);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dmMain = nullptr;
+    Shops().clear();
     return 0;
 }
