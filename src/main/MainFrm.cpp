@@ -111,7 +111,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
     // The window works without a mouse: the home page's shortcuts take the focus,
     // arrows move between them, F10 reaches the navigation. Page windows see
-    // their keys first (their previews are installed later).
+    // their keys first (their previews are installed later). The focused
+    // shortcut or item shows it.
+    pnlBk->setStyleSheet(QStringLiteral("QToolButton[shortcutButton=\"true\"]:focus {"
+                                        " border: 2px solid #2b7fc7; border-radius: 10px; background: #e2eefa; }"));
+    RzSizePanel1->setStyleSheet(QStringLiteral("QToolButton#navItem:focus {"
+                                               " color: #0f4a82; border-left: 3px solid #2b7fc7;"
+                                               " background: #e3eefa; }"));
     new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) { return FormKeyDown(e, target); });
     connect(pager1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0)

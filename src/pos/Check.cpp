@@ -231,7 +231,7 @@ void TfrmCheck::PayButtonClick(int index) {
         const double due = RoundFixed(m_checkout.DuePreset(), 2);
         dlg.lblYsje->setText(FormatFixed(due, 2));
         // The amount box starts at what is still due.
-        dlg.edtInput->setNumber(due);
+        dlg.edtInput->setText(FormatFixed(due, 2));
         dlg.edtInput->selectAll();
         if (dlg.exec() != QDialog::Accepted) {
             activateWindow();

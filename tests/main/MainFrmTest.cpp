@@ -674,4 +674,22 @@ TEST_F(MainFrmKeys, LeavingTheProgramWithAnUnpaidSaleSaysSo) {
     EXPECT_TRUE(m.isVisible());
 }
 
+// Pictures of the main window worked by keys, for a person to look at: written
+// only when TALLO_SHOT_DIR names a folder.
+TEST_F(MainFrmKeys, ShotsOfTheKeyboardFocus) {
+    const QString dir = qEnvironmentVariable("TALLO_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLO_SHOT_DIR not set";
+    TfrmMain& m = showMain();
+    m.setWindowState(Qt::WindowNoState);
+    m.resize(1366, 768);
+    press(Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_TRUE(m.grab().save(QDir(dir).filePath("main_home_focus.png")));
+    press(Qt::Key_F10);
+    press(Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_TRUE(m.grab().save(QDir(dir).filePath("main_nav_focus.png")));
+}
+
 #include "MainFrmTest.moc"
