@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <memory>
 #include <random>
 #include <vector>
@@ -58,9 +59,15 @@ struct Shop {
     PayType bank;
 };
 
-Shop& Data(int goods) {
+// The data sets live until main() clears them: a connection must close while the
+// application object, and with it the SQL driver, still exists.
+std::map<int, std::unique_ptr<Shop>>& Shops() {
     static std::map<int, std::unique_ptr<Shop>> shops;
-    std::unique_ptr<Shop>& shop = shops[goods];
+    return shops;
+}
+
+Shop& Data(int goods) {
+    std::unique_ptr<Shop>& shop = Shops()[goods];
     if (!shop) {
         shop = std::make_unique<Shop>();
         const QString path = QDir(shop->dir.path()).filePath(QStringLiteral("vendra.db"));
@@ -99,7 +106,25 @@ Shop& Data(int goods) {
     return *shop;
 }
 
-const char* SizeName(int goods) { return goods >= 1000000 ? "1M" : "100k"; }
+std::string SizeName(int goods) {
+    if (goods == 1000000)
+        return "1M";
+    if (goods == 100000)
+        return "100k";
+    return std::to_string(goods);
+}
+
+// The shop sizes: 100k and 1M goods, or the numbers in TALLO_BENCH_GOODS
+// ("2000" runs a small shop, as the test that the program ends cleanly does).
+std::vector<int> Sizes() {
+    std::vector<int> sizes;
+    for (const QString& n : qEnvironmentVariable("TALLO_BENCH_GOODS").split(u',', Qt::SkipEmptyParts))
+        if (const int v = n.trimmed().toInt(); v > 0)
+            sizes.push_back(v);
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+    return sizes;
+}
 
 double Median(std::vector<double> v) {
     if (v.empty())
@@ -354,7 +379,7 @@ void SaveSaleBench(benchmark::State& state, Shop& shop) {
 }
 
 template <typename F> void Register(const std::string& name, F f, int iterations = 0) {
-    for (int goods : {100000, 1000000}) {
+    for (int goods : Sizes()) {
         auto* b = benchmark::RegisterBenchmark((name + "/" + SizeName(goods)).c_str(),
                                                [f, goods](benchmark::State& state) { f(state, Data(goods)); });
         b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -372,5 +397,7 @@ int main(int argc, char** argv) {
     Register("SaveSale", SaveSaleBench, 200);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dmMain = nullptr;
+    Shops().clear();
     return 0;
 }

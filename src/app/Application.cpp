@@ -2,8 +2,12 @@
 
 #include "app/Messages.h"
 #include "db/SqlError.h"
+#include "widgets/KeyNav.h"
 
-TalloApplication::TalloApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TalloApplication::TalloApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // First of the application's filters, so every window's key preview runs before it.
+    InstallEnterPressesButtons(this);
+}
 
 bool TalloApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -12,9 +12,11 @@
 #include "lib/CbFun.h"
 #include "lib/DBFun.h"
 #include "lib/MyFun.h"
+#include "widgets/KeyNav.h"
 #include "widgets/NavBar.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QSplitter>
+#include <QStringList>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -87,7 +90,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     auto* side = new QVBoxLayout(RzSizePanel1);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
-    auto* navTitle = new QLabel(QStringLiteral("功能导航"), RzSizePanel1);
+    auto* navTitle = new QLabel(QStringLiteral("功能导航（F10）"), RzSizePanel1);
     navTitle->setObjectName(QStringLiteral("lblNavTitle"));
     side->addWidget(navTitle);
     nav = new NavBar(RzSizePanel1);
@@ -105,6 +108,21 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
     buildStatusBar();
     SetPageControl(pager1);
+
+    // The window works without a mouse: the home page's shortcuts take the focus,
+    // arrows move between them, F10 reaches the navigation. Page windows see
+    // their keys first (their previews are installed later). The focused
+    // shortcut or item shows it.
+    pnlBk->setStyleSheet(QStringLiteral("QToolButton[shortcutButton=\"true\"]:focus {"
+                                        " border: 2px solid #2b7fc7; border-radius: 10px; background: #e2eefa; }"));
+    RzSizePanel1->setStyleSheet(QStringLiteral("QToolButton#navItem:focus {"
+                                               " color: #0f4a82; border-left: 3px solid #2b7fc7;"
+                                               " background: #e3eefa; }"));
+    new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) { return FormKeyDown(e, target); });
+    connect(pager1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 0)
+            FocusHome();
+    });
 
     // Creation, in order: navigation, rights of the shortcuts, status bar.
     // A database error here is shown and the window still comes up.
@@ -182,7 +200,10 @@ void TfrmMain::buildHeader() {
     imgHome = headerButton(QStringLiteral("imgHome"), QStringLiteral("系统首页"), QStringLiteral("home"));
     imgHelp = headerButton(QStringLiteral("imgHelp"), QStringLiteral("帮助主题"), QStringLiteral("help"));
     imgExit = headerButton(QStringLiteral("imgExit"), QStringLiteral("退出系统"), QStringLiteral("exit"));
-    connect(imgHome, &QToolButton::clicked, this, [this] { pager1->setCurrentIndex(0); });
+    connect(imgHome, &QToolButton::clicked, this, [this] {
+        pager1->setCurrentIndex(0);
+        FocusHome();
+    });
     connect(imgHelp, &QToolButton::clicked, this, [this] { HelpClick(kHelpTopics); });
     connect(imgExit, &QToolButton::clicked, this, &QWidget::close);
 }
@@ -199,6 +220,7 @@ QToolButton* TfrmMain::makeShortcut(const QString& name, int menuid, const QStri
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(150, 124);
+    b->setFocusPolicy(Qt::StrongFocus);
     connect(b, &QToolButton::clicked, this, [this, b] { guarded([&] { shortcutClick(b); }); });
     return b;
 }
@@ -483,7 +505,11 @@ bool TfrmMain::NavCollapsed() const {
 // ---- closing --------------------------------------------------------------------------
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    const bool yes = Messages::question(QStringLiteral("确认要退出吗？"), QStringLiteral("询问"));
+    // Work a page would drop (a sale not yet paid) is named in the question.
+    const QString pending = PendingWork();
+    const QString ask = QStringLiteral("确认要退出吗？");
+    const bool yes = Messages::question(pending.isEmpty() ? ask : pending + QStringLiteral("，") + ask,
+                                        QStringLiteral("询问"));
     // The open group is remembered whatever the answer. A settings file that
     // cannot be written is reported but never keeps the program from closing.
     guarded([&] {
@@ -494,4 +520,124 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->accept();
     else
         event->ignore();
+}
+
+QString TfrmMain::PendingWork() const {
+    QStringList texts;
+    for (int i = 1; i < pager1->count(); ++i) {
+        QWidget* w = PageWindow(pager1->widget(i));
+        if (!w || w->metaObject()->indexOfMethod("PendingWorkText()") < 0)
+            continue;
+        QString text;
+        QMetaObject::invokeMethod(w, "PendingWorkText", Qt::DirectConnection, Q_RETURN_ARG(QString, text));
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts.join(QStringLiteral("；"));
+}
+
+// ---- keyboard -------------------------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (pager1->currentIndex() == 0 && !pageHome->isAncestorOf(focusWidget()))
+        FocusHome();
+}
+
+QList<QToolButton*> TfrmMain::shortcutOrder() const {
+    return {imgPos, imgCg, imgKc, imgLs, imgCb, imgLr};
+}
+
+QList<QWidget*> TfrmMain::navOrder() const {
+    QList<QWidget*> order;
+    for (int g = 0; g < nav->groupCount(); ++g) {
+        if (!nav->isGroupVisible(g))
+            continue;
+        order << nav->groupButton(g);
+        if (nav->isGroupExpanded(g))
+            for (int item : nav->groupItems(g))
+                order << nav->itemButton(item);
+    }
+    return order;
+}
+
+void TfrmMain::FocusHome() {
+    for (QToolButton* b : shortcutOrder()) {
+        if (b->isEnabled()) {
+            b->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void TfrmMain::FocusNav() {
+    SetNavCollapsed(false);
+    const QList<QWidget*> order = navOrder();
+    // The first item of the open group, else the first group.
+    for (QWidget* w : order) {
+        if (qobject_cast<QToolButton*>(w) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            nav->ensureWidgetVisible(w);
+            return;
+        }
+    }
+    if (!order.isEmpty())
+        order.first()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TfrmMain::FormKeyDown(QKeyEvent* e, QWidget* target) {
+    const int key = e->key();
+    // Ctrl+W or Ctrl+F4 closes the current page (the home page stays).
+    if (e->modifiers() == Qt::ControlModifier && (key == Qt::Key_W || key == Qt::Key_F4)) {
+        const int index = pager1->currentIndex();
+        if (index > 0 && ClosePage(index) && pager1->currentIndex() == 0)
+            FocusHome();
+        return true;
+    }
+    if (e->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    if (key == Qt::Key_F10) {
+        if (nav->isAncestorOf(target)) {
+            // Back to the page: its window decides where the focus goes.
+            if (pager1->currentIndex() == 0)
+                FocusHome();
+            else if (QWidget* w = PageWindow(pager1->currentWidget()))
+                w->setFocus(Qt::OtherFocusReason);
+        } else {
+            FocusNav();
+        }
+        return true;
+    }
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
+
+    // The home page: a grid of three columns.
+    const QList<QToolButton*> shortcuts = shortcutOrder();
+    if (const int at = shortcuts.indexOf(qobject_cast<QToolButton*>(target)); at >= 0) {
+        const int step = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : key == Qt::Key_Up ? -3 : 3;
+        for (int i = at + step; i >= 0 && i < shortcuts.size(); i += step) {
+            if (shortcuts[i]->isEnabled()) {
+                shortcuts[i]->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+        return true;
+    }
+    // The navigation: up and down through the shown groups and items.
+    if (nav->isAncestorOf(target) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        const QList<QWidget*> order = navOrder();
+        const int at = order.indexOf(target);
+        if (at < 0)
+            return false;
+        const int step = key == Qt::Key_Up ? -1 : 1;
+        for (int i = at + step; i >= 0 && i < order.size(); i += step) {
+            if (order[i]->isEnabled()) {
+                order[i]->setFocus(Qt::OtherFocusReason);
+                nav->ensureWidgetVisible(order[i]);
+                break;
+            }
+        }
+        return true;
+    }
+    return false;
 }

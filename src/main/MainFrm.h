@@ -8,6 +8,7 @@
 #include <optional>
 
 class NavBar;
+class QKeyEvent;
 class QLabel;
 class QSplitter;
 class QTabWidget;
@@ -55,6 +56,16 @@ class TfrmMain final : public QMainWindow {
     void SetNavCollapsed(bool collapsed);
     bool NavCollapsed() const;
 
+    // Keyboard: the home page's first usable shortcut takes the focus and arrows
+    // move between the shortcuts; F10 moves the focus into the navigation (opening
+    // the side panel), where Up and Down move, and back to the page; Ctrl+W or
+    // Ctrl+F4 closes the current page. Enter or Space presses a focused button.
+    void FocusHome();
+    void FocusNav();
+    // What pages hold that closing the program would drop (their
+    // PendingWorkText), joined; "" when nothing.
+    QString PendingWork() const;
+
     QWidget* pnlTop = nullptr;
     QToolButton* imgHome = nullptr;
     QToolButton* imgHelp = nullptr;
@@ -80,6 +91,7 @@ class TfrmMain final : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void buildHeader();
@@ -88,6 +100,11 @@ class TfrmMain final : public QMainWindow {
     void applyShortcutRights();
     void shortcutClick(QToolButton* button);
     void fillPageList();
+    bool FormKeyDown(QKeyEvent* e, QWidget* target);
+    // The shortcuts in the order of their grid (three a row), and the
+    // navigation's headers and items as shown from top to bottom.
+    QList<QToolButton*> shortcutOrder() const;
+    QList<QWidget*> navOrder() const;
     QToolButton* makeShortcut(const QString& name, int menuid, const QString& label, const QIcon& icon);
 
     // Slot k holds the record of navigation item k (empty for help items).

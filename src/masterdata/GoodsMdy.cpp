@@ -1,12 +1,15 @@
 #include "masterdata/GoodsMdy.h"
 
+#include "app/MainDM.h"
 #include "app/Messages.h"
+#include "db/Query.h"
 #include "db/RecordSet.h"
 #include "db/SqlError.h"
 #include "lib/DBFun.h"
 #include "masterdata/EditorForm.h"
 #include "masterdata/SelBrand.h"
 #include "masterdata/SelGoodsType.h"
+#include "pos/InputLimits.h"
 #include "widgets/KeyNav.h"
 #include "widgets/NumberEdit.h"
 #include "widgets/PickerEdit.h"
@@ -29,6 +32,19 @@ QVariant StoredText(const QString& t) {
 
 QVariant BoxText(const QLineEdit* e) {
     return StoredText(e->text());
+}
+
+// "[spno]spname" of another item that carries the bar code, "" when none does.
+QString GoodsWithBarcode(const QString& barcode, const QString& spno) {
+    Query q(dmMain->conn);
+    q.setSql(QStringLiteral("select spno, spname from goods where barcode=:barcode and spno<>:spno "
+                            "order by spno"));
+    q.bind(QStringLiteral("barcode"), barcode);
+    q.bind(QStringLiteral("spno"), spno);
+    q.open();
+    if (q.isEmpty())
+        return {};
+    return u'[' + q.fieldText(QStringLiteral("spno")) + u']' + q.fieldText(QStringLiteral("spname"));
 }
 
 } // namespace
@@ -201,6 +217,27 @@ bool TfrmGoodsMdy::CheckInput() {
     if (EditMode == 1 && RecordExists(QStringLiteral("goods"), QStringLiteral("spno"), edtNo->text())) {
         Messages::information(QStringLiteral("商品编码已存在，不能重复"));
         return false;
+    }
+    // Prices are never negative and never absurd (a bar code scanned into a box).
+    const struct {
+        NumberEdit* box;
+        const char* caption;
+    } prices[] = {
+        {edtInprice, "进货单价"}, {edtXsprice, "批发单价"}, {edtLsprice, "销售单价"}, {edtVipprice, "会员单价"}};
+    for (const auto& p : prices) {
+        const QString why = CheckPriceLimit(p.box->number(), QString::fromUtf8(p.caption));
+        if (!RequireFilled(why.isEmpty(), p.box, why))
+            return false;
+    }
+    // A scanner finds one item per bar code: a second item with the same code is saved only when meant.
+    const QString barcode = edtBarcode->text().trimmed();
+    if (!barcode.isEmpty()) {
+        const QString other = GoodsWithBarcode(barcode, edtNo->text());
+        if (!other.isEmpty() &&
+            !Messages::question(QStringLiteral("商品条码%1已被商品%2使用，继续保存吗？").arg(barcode, other))) {
+            edtBarcode->setFocus();
+            return false;
+        }
     }
     if (GoodsNameExists(edtNo->text(), edtName->text(), edtModal->text()) &&
         !Messages::question(QStringLiteral("相同名称和型号的商品已存在，继续保存吗？")))

@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "db/RecordSet.h"
 #include "lib/DBFun.h"
+#include "pos/InputLimits.h"
 #include "widgets/DataGrid.h"
 #include "widgets/KeyNav.h"
 #include "widgets/NumberEdit.h"
@@ -171,6 +172,19 @@ bool TfrmMemberType::CheckMore(RecordSet& rs) {
     }
     if (rs.fieldText(QStringLiteral("jftype")).isEmpty()) {
         Messages::error(QStringLiteral("积分类型不能为空"));
+        return false;
+    }
+    // A factor typed as "95" would charge 95 times the list price.
+    const double zkd = rs.field(QStringLiteral("zkd")).toDouble();
+    if (const QString why = CheckDiscountFactor(zkd, QStringLiteral("商品折扣")); !why.isEmpty()) {
+        Messages::error(why);
+        edtZkd->setFocus();
+        return false;
+    }
+    const double jfrate = rs.field(QStringLiteral("jfrate")).toDouble();
+    if (const QString why = CheckPointsRate(jfrate, QStringLiteral("消费积分")); !why.isEmpty()) {
+        Messages::error(why);
+        edtJfrate->setFocus();
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #include "pos/Check.h"
 
+#include "app/Messages.h"
 #include "lib/MyFun.h"
+#include "pos/InputLimits.h"
 #include "pos/DjLs.h"
 #include "pos/NewJe.h"
 #include "widgets/DataGrid.h"
@@ -199,6 +201,13 @@ void TfrmCheck::ShowRows() {
 }
 
 void TfrmCheck::btnCheckClick() {
+    // A bar code scanned into the cash box is refused; the box keeps it.
+    if (const QString over = CheckAmountLimit(edtCash->number()); !over.isEmpty()) {
+        Messages::information(over);
+        activateWindow();
+        FocusCash();
+        return;
+    }
     const bool ok = m_checkout.CashAndConfirm(edtCash->number());
     if (m_checkout.cashTaken())
         edtCash->clear();
@@ -211,13 +220,19 @@ void TfrmCheck::PayButtonClick(int index) {
     if (index < 0 || index >= payTypes.size())
         return;
     const PayType type = payTypes.at(index);
-    if (!Checkout::HandlesPayType(type.skno))
+    if (!Checkout::HandlesPayType(type.skno)) {
+        FocusCash(); // cash is paid in the cash box
         return;
+    }
     edtCash->clear();
     double amount = 0;
     {
         TfrmNewJe dlg(this);
-        dlg.lblYsje->setText(FormatFixed(m_checkout.DuePreset(), 2));
+        const double due = RoundFixed(m_checkout.DuePreset(), 2);
+        dlg.lblYsje->setText(FormatFixed(due, 2));
+        // The amount box starts at what is still due.
+        dlg.edtInput->setText(FormatFixed(due, 2));
+        dlg.edtInput->selectAll();
         if (dlg.exec() != QDialog::Accepted) {
             activateWindow();
             FocusCash();

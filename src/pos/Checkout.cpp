@@ -3,6 +3,7 @@
 #include "app/MainDM.h"
 #include "db/Query.h"
 #include "lib/MyFun.h"
+#include "pos/InputLimits.h"
 #include "pos/SaleBill.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@ namespace {
 constexpr double kEps = 0.00001;
 
 const QString kCash = QStringLiteral("CASH");
-const QString kBank = QStringLiteral("BANK");
 const QString kChangeMm = QStringLiteral("找零");
 
 } // namespace
@@ -119,7 +119,13 @@ bool Checkout::CashAndConfirm(double cash) {
     Refresh();
     m_paidInFull = false;
     m_cashTaken = false;
-    const double v = cash;
+    if (!CheckAmountLimit(cash).isEmpty())
+        return false; // the window refuses it with the text; nothing changes
+    double v = cash;
+    // A refund with an empty cash box pays out what is due in cash, so that the
+    // bill records the money that left the drawer.
+    if (m_receivable < -kEps && std::abs(v) < kEps && m_receivable - m_paid < -kEps)
+        v = RoundFixed(m_receivable - m_paid, 2);
     if (!(std::abs(m_receivable) > kEps && std::abs(v) < kEps)) {
         // A second cash entry replaces the first (which may be the change row).
         const int at = FirstCashRow();
@@ -133,21 +139,31 @@ bool Checkout::CashAndConfirm(double cash) {
             m_rows.append(CashRow(v, QString()));
         }
         Recompute();
-        // The cash row keeps the net cash; paid and change stay as computed.
-        if (m_change > kEps) {
+        // The cash row keeps the net cash; paid and change stay as computed. A
+        // refund is netted the same way: no more than is due is paid out.
+        const bool refund = m_receivable < -kEps;
+        if (refund ? m_change < -kEps : m_change > kEps) {
             const int c = FirstCashRow();
             m_rows[c].skje = RoundFixed(m_rows[c].skje - m_change, 2);
         }
         m_cashTaken = true;
     }
-    if (m_receivable - m_paid <= kEps) {
+    if (Covered()) {
         m_paidInFull = true;
         m_paidReceivable = m_receivable;
     }
     return m_paidInFull;
 }
 
-bool Checkout::HandlesPayType(const QString& skno) { return skno == kBank; }
+bool Checkout::Covered() const {
+    // A sale is covered when at least the amount due is paid; a refund when at
+    // least the amount due is paid out.
+    if (m_receivable < -kEps)
+        return m_paid - m_receivable <= kEps;
+    return m_receivable - m_paid <= kEps;
+}
+
+bool Checkout::HandlesPayType(const QString& skno) { return !skno.isEmpty() && skno != kCash; }
 
 bool Checkout::PayWith(const PayType& type, double amount) {
     Refresh();
@@ -155,6 +171,8 @@ bool Checkout::PayWith(const PayType& type, double amount) {
     if (!HandlesPayType(type.skno))
         return false;
     if (std::abs(m_receivable) > kEps && std::abs(amount) < kEps)
+        return false;
+    if (!CheckAmountLimit(amount).isEmpty())
         return false;
     PaymentRow r;
     r.skno = type.skno;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Checkout arithmetic of a front-desk sale: the payment rows, what is paid and
-// the change, cash-and-confirm and payment by "BANK". Writes nothing to the
+// the change, cash-and-confirm and payment by the other payment types. Writes nothing to the
 // database. TfrmCheck shows it and wires its keys to it:
 //
 //   FormShow          buttons from LoadPayButtons() (caption PayType::caption());
@@ -10,7 +10,8 @@
 //   btnCheckClick     (Enter): ok := CashAndConfirm(value of edtCash, empty = 0);
 //                     clear edtCash when cashTaken(); close with OK when ok
 //   payment button / its hot key: HandlesPayType(type.skno) false -> nothing; else
-//                     clear edtCash, TfrmNewJe with lblYsje := DuePreset() (two decimals);
+//                     clear edtCash, TfrmNewJe with lblYsje := DuePreset() and its
+//                     amount box preset with the same (two decimals);
 //                     on OK PayWith(type, InputValue) -> close with OK when true
 //   btnDelClick (Del) DeleteRow(current row)
 //   btnVipClick ("*") the sale window's member choice, then Refresh(): the amount due
@@ -81,16 +82,21 @@ public:
 
     // Enter with the cash box's value: sets (replaces) the cash row, nets it by the
     // change, and returns true when the amount due is covered (close with OK). A zero
-    // entry while an amount is due adds nothing. cashTaken() tells whether the cash
-    // box is to be cleared.
+    // entry while an amount is due adds nothing, except on a refund (a negative
+    // amount due): an empty box pays out what is due in cash. A refund closes only
+    // once the whole amount due is paid out, and never pays out more. An amount
+    // beyond kMaxAmount adds nothing. cashTaken() tells whether the cash box is to
+    // be cleared.
     bool CashAndConfirm(double cash);
     bool cashTaken() const { return m_cashTaken; }
 
-    // Only "BANK" has an action in checkout.
+    // Every type but cash takes an amount ("BANK", and the types the shop adds
+    // such as 微信支付 or 支付宝); cash goes through the cash box.
     static bool HandlesPayType(const QString& skno);
     // Pays amount with the type (the amount dialog's value): adds its row, the
     // change row ("找零") when the type gives change, else keeps the overpayment in
     // paid; then cash-and-confirm with an empty cash box. True: close with OK.
+    // The row carries the type's points flag. An amount beyond kMaxAmount adds nothing.
     bool PayWith(const PayType& type, double amount);
 
     // Deletes a payment row (Del) and recomputes. False for no such row.
@@ -109,6 +115,7 @@ public:
 private:
     void LoadCash();
     void Recompute();
+    bool Covered() const;
     void AddRow(const PaymentRow& row);
     int FirstCashRow() const;
     PaymentRow CashRow(double amount, const QString& mm) const;

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -69,11 +70,20 @@ class FocusColour final : public QObject {
     }
 };
 
-void setCaption(QLabel* label, const QString& text, const QColor& colour, Qt::Alignment align) {
+// The totals in the window-text colour, or the result of a saved sale in red.
+// The program's stylesheet sets every text colour, so red is its "emphasis"
+// there (the palette serves a program without the stylesheet).
+void setCaption(QLabel* label, const QString& text, bool red, Qt::Alignment align) {
     label->setText(text);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
+    const QColor usual = label->parentWidget()->palette().color(QPalette::WindowText);
+    p.setColor(QPalette::WindowText, red ? QColor(Qt::red) : usual);
     label->setPalette(p);
+    if (label->property("emphasis").toBool() != red) {
+        label->setProperty("emphasis", red);
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
     label->setAlignment(align | Qt::AlignVCenter);
 }
 
@@ -250,6 +260,10 @@ TfrmDjLs::TfrmDjLs(QWidget* parent) : TfrmInBase(parent) {
     // gbMember holds four boxes in two columns would take less height, but the
     // cashier reads them at a glance in one column.
 
+    // Whoever gives the page the focus (opening it, switching back to its tab)
+    // gives it to the item box, so a scan right after opening is not lost.
+    setFocusProxy(edtInput);
+
     connect(edtInput, &PickerEdit::enterPressed, this, &TfrmDjLs::edtInputEnter);
     connect(edtInput, &PickerEdit::buttonClicked, this, [this] { PickGoods(QString()); });
     new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) { return FormKeyDown(e, target); });
@@ -273,7 +287,15 @@ void TfrmDjLs::showEvent(QShowEvent* event) {
     }
 }
 
+QString TfrmDjLs::PendingWorkText() const {
+    return HasUnpaidSale() ? kUnpaidSaleText : QString();
+}
+
 bool TfrmDjLs::CanClosePage() {
+    if (HasUnpaidSale() && !Messages::question(kAskCloseUnpaidText)) {
+        BackToInput();
+        return false;
+    }
     if (m_navTaken && frmMain) {
         frmMain->SetNavCollapsed(m_navWasCollapsed);
         m_navTaken = false;
@@ -364,8 +386,12 @@ void TfrmDjLs::RunFunction(const TFuncItemObject& item) {
     const QString& c = item.code;
     if (c == QLatin1String("SAVE"))
         CheckoutSale();
-    else if (c == QLatin1String("CLEAR"))
-        NewBill();
+    else if (c == QLatin1String("CLEAR")) {
+        if (sale.isEmpty() || sale.isSaved() || Messages::question(kAskClearSaleText))
+            NewBill();
+        else
+            BackToInput();
+    }
     else if (c == QLatin1String("VIP"))
         ChooseMember();
     else if (c == QLatin1String("DEL")) {
@@ -418,9 +444,8 @@ void TfrmDjLs::ShowSale(int current) {
 }
 
 void TfrmDjLs::UpdateTotals() {
-    const QColor text = palette().color(QPalette::WindowText);
-    setCaption(pnlTip, sale.TipText(), text, Qt::AlignLeft);
-    setCaption(pnlTitle, kTitle, text, Qt::AlignHCenter);
+    setCaption(pnlTip, sale.TipText(), false, Qt::AlignLeft);
+    setCaption(pnlTitle, kTitle, false, Qt::AlignHCenter);
 }
 
 void TfrmDjLs::AddLine(const QString& spno) {
@@ -467,19 +492,26 @@ void TfrmDjLs::ChooseMember() {
         sale.RemoveMember();
         ShowSale();
     }
+    QString refused;
     {
         TfrmSelMember dlg(this);
         if (dlg.exec() == QDialog::Accepted && !dlg.SelCode.isEmpty()) {
-            SaleMember m;
-            m.code = dlg.SelCode;
-            m.name = dlg.SelName;
-            m.typeNo = dlg.SelTypeNo;
-            m.typeName = dlg.SelTypeName;
-            m.score = dlg.SelScore;
-            sale.AttachMember(m);
+            // A blocked, expired or deleted card is not attached.
+            refused = MemberRefusal(dlg.SelCode);
+            if (refused.isEmpty()) {
+                SaleMember m;
+                m.code = dlg.SelCode;
+                m.name = dlg.SelName;
+                m.typeNo = dlg.SelTypeNo;
+                m.typeName = dlg.SelTypeName;
+                m.score = dlg.SelScore;
+                sale.AttachMember(m);
+            }
         }
     }
     ShowSale();
+    if (!refused.isEmpty())
+        Messages::information(refused);
     BackToInput();
 }
 
@@ -497,16 +529,28 @@ void TfrmDjLs::AdjustLine(const QString& code) {
             ApplyDiscountRate(sale, cur, dlg.InputMode, dlg.InputValue);
     } else if (code == QLatin1String("SL")) {
         TfrmNewSl dlg(this);
+        dlg.extraCheck = [this, cur](int mode, double v) {
+            return CheckAdjustedSale(sale, [&](SaleBill& s) { return ApplyQuantity(s, cur, mode, v); });
+        };
         if (dlg.exec() == QDialog::Accepted)
             ApplyQuantity(sale, cur, dlg.InputMode, dlg.InputValue);
     } else if (code == QLatin1String("DIS")) {
         TfrmNewDis dlg(this);
         dlg.BillTotal = sale.hjje();
         dlg.LineAmount = sale.line(cur).je;
+        dlg.extraCheck = [this, cur](int mode, double v) {
+            if (mode == 2)
+                if (QString why = CheckWholeSaleDiscount(sale, v); !why.isEmpty())
+                    return why;
+            return CheckAdjustedSale(sale, [&](SaleBill& s) { return ApplyDiscountAmount(s, cur, mode, v); });
+        };
         if (dlg.exec() == QDialog::Accepted)
             ApplyDiscountAmount(sale, cur, dlg.InputMode, dlg.InputValue);
     } else if (code == QLatin1String("PRICE")) {
         TfrmNewPrice dlg(this);
+        dlg.extraCheck = [this, cur](int, double v) {
+            return CheckAdjustedSale(sale, [&](SaleBill& s) { return ApplyNewPrice(s, cur, v); });
+        };
         if (dlg.exec() == QDialog::Accepted)
             ApplyNewPrice(sale, cur, dlg.InputValue);
     }
@@ -550,10 +594,10 @@ void TfrmDjLs::CheckoutSale() {
         Messages::error(ReceiptPrintFailedText(QString::fromUtf8(e.what())), QStringLiteral("错误"));
     }
     NewBill();
-    setCaption(pnlTip, SaleResultTip(checkout.receivable(), checkout.paid(), checkout.change()), Qt::red,
+    setCaption(pnlTip, SaleResultTip(checkout.receivable(), checkout.paid(), checkout.change()), true,
                Qt::AlignLeft);
     if (const std::optional<QString> title = SaleResultTitle(before))
-        setCaption(pnlTitle, *title, Qt::red, Qt::AlignRight);
+        setCaption(pnlTitle, *title, true, Qt::AlignRight);
     BackToInput();
 }
 

@@ -23,6 +23,12 @@ class QLineEdit;
 class QPushButton;
 class TfrmCheck;
 
+// "整单清除" with lines on the screen, closing the page and leaving the program
+// with a sale not yet paid ask first (caption "询问").
+inline const QString kAskClearSaleText = QStringLiteral("确认要清除本单的全部商品吗？");
+inline const QString kAskCloseUnpaidText = QStringLiteral("本单尚未结账，关闭后将放弃本单，确认要关闭吗？");
+inline const QString kUnpaidSaleText = QStringLiteral("前台销售有尚未结账的单据");
+
 // The record behind every button of a front-desk side panel.
 struct TFuncItemObject {
     QString code;
@@ -73,7 +79,12 @@ class TfrmDjLs : public TfrmInBase {
     // The grid's current line, -1 without lines.
     int currentLine() const;
 
+    // Asks before a sale with lines that is not paid is dropped.
     bool CanClosePage() override;
+    // What the main window names before the program closes: kUnpaidSaleText
+    // while a sale with lines is not paid, else "".
+    Q_INVOKABLE QString PendingWorkText() const;
+    bool HasUnpaidSale() const { return !sale.isEmpty() && !sale.isSaved(); }
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -10,12 +10,6 @@
 
 #include <QDateTime>
 
-// Sets what the loaders copy into a sale beyond its public operations.
-class SaleBillLoader final {
-public:
-    static void SetMembercode(SaleBill& sale, const QString& code) { sale.setMembercode(code); }
-};
-
 namespace {
 
 // Closes the general query however the block is left.
@@ -108,6 +102,8 @@ RecallResult RecallSale(SaleBill& sale, int heldId) {
         q.close();
 
         // Built on a copy: the sale on the screen changes only after the commit.
+        // The held sale's member decides: none clears a member attached to the
+        // empty sale, a card replaces it.
         SaleBill loaded = sale;
         SaleBillLoader::SetMembercode(loaded, membercode);
         for (const Held& h : std::as_const(held)) {

@@ -35,7 +35,8 @@ struct RecallResult {
 };
 
 // Loads the held sale into the empty sale on the screen (which keeps its date,
-// time and number): its membercode, its lines appended with the sale's own line
+// time and number): its membercode (replacing any member attached to the empty
+// sale, or clearing it when the held sale had none), its lines appended with the sale's own line
 // numbers and their held values; removes it from djm3/djd3; then, with a card
 // number, shows the member and loads the type's rules. Refused (not ok, no
 // message) when the sale has lines or is saved, or no such held sale exists.

@@ -1,6 +1,7 @@
 #include "pos/LineAdjust.h"
 
 #include "lib/MyFun.h"
+#include "pos/InputLimits.h"
 #include "pos/SaleBill.h"
 
 #include <cmath>
@@ -15,6 +16,16 @@ bool Apply(SaleBill& sale, int current, bool allLines, const std::function<void(
 }
 
 QString ShortFloat(double v) { return QString::number(v, 'g', 15); }
+
+// The amount at list price of the lines that are charged: a gift line keeps
+// price 0 under a whole-sale discount, so its list price must not dilute it.
+double ChargedListAmount(const SaleBill& sale) {
+    double sum = 0;
+    for (const SaleLine& l : sale.lines())
+        if (l.opertype != kLineGift)
+            sum += l.je1();
+    return RoundFixed(sum, 2);
+}
 
 } // namespace
 
@@ -47,7 +58,7 @@ bool ApplyDiscountAmount(SaleBill& sale, int current, int mode, double d) {
     }
     if (mode == 2) {
         const double total = sale.hjje();
-        const double listAmount = sale.totalListAmount();
+        const double listAmount = ChargedListAmount(sale);
         const double factor = listAmount != 0 ? RoundFixed((total - d) / listAmount, 2) : 0.0;
         return Apply(sale, current, true, [&](SaleLine& l) {
             l.zkd = factor;
@@ -81,13 +92,17 @@ bool MarkReturn(SaleBill& sale, int current) {
     });
 }
 
-QString CheckDiscountRate(double value) {
-    return value >= 0 && value <= 1 ? QString() : QStringLiteral("折扣值必须在0-1之间");
+QString CheckDiscountRate(double value) { return CheckDiscountFactor(value, QStringLiteral("折扣值")); }
+
+QString CheckQuantity(double value) {
+    if (value < 0)
+        return QStringLiteral("数量值不能小于0");
+    return CheckQuantityLimit(value);
 }
 
-QString CheckQuantity(double value) { return value >= 0 ? QString() : QStringLiteral("数量值不能小于0"); }
-
 QString CheckDiscountAmount(int mode, double value, double lineAmount, double billTotal) {
+    if (const QString over = CheckAmountLimit(value, QStringLiteral("优惠金额")); !over.isEmpty())
+        return over;
     if (mode == 1 && value - lineAmount > 0.00001)
         return QStringLiteral("优惠金额不能大于单项金额(") + ShortFloat(lineAmount) + u')';
     if (mode == 2 && value - billTotal > 0.00001)
@@ -95,4 +110,34 @@ QString CheckDiscountAmount(int mode, double value, double lineAmount, double bi
     return {};
 }
 
-QString CheckPrice(double value) { return value >= 0 ? QString() : QStringLiteral("价格不能小于0"); }
+QString CheckPrice(double value) { return CheckPriceLimit(value); }
+
+QString CheckWholeSaleDiscount(const SaleBill& sale, double d) {
+    const double listAmount = ChargedListAmount(sale);
+    if (listAmount == 0)
+        return {};
+    const double factor = RoundFixed((sale.hjje() - d) / listAmount, 2);
+    if (!CheckDiscountFactor(factor, QString()).isEmpty())
+        return QStringLiteral("合计优惠后的折扣为") + ShortFloat(factor) +
+               QStringLiteral("，折扣值必须在0-1之间（不含0），请检查优惠金额");
+    return {};
+}
+
+QString CheckSaleLimits(const SaleBill& sale) {
+    for (const SaleLine& l : sale.lines()) {
+        if (QString m = CheckQuantityLimit(l.sl); !m.isEmpty())
+            return m;
+        if (QString m = CheckPriceLimit(std::abs(l.price), QStringLiteral("单价")); !m.isEmpty())
+            return m;
+        if (QString m = CheckAmountLimit(l.je); !m.isEmpty())
+            return m;
+    }
+    return CheckAmountLimit(sale.hjje(), QStringLiteral("合计金额"));
+}
+
+QString CheckAdjustedSale(const SaleBill& sale, const std::function<bool(SaleBill&)>& adjust) {
+    SaleBill trial = sale;
+    if (!adjust(trial))
+        return {};
+    return CheckSaleLimits(trial);
+}

@@ -1,5 +1,6 @@
 #include "pos/NewJe.h"
 
+#include "pos/InputLimits.h"
 #include "widgets/NumberEdit.h"
 
 #include <QGridLayout>
@@ -33,4 +34,8 @@ TfrmNewJe::TfrmNewJe(QWidget* parent)
     btn1 = addConfirm(QStringLiteral("btn1"), QStringLiteral("确定Enter"), 1, 0);
     btn1->setDefault(true);
     edtInput->setFocus();
+}
+
+QString TfrmNewJe::Check(int, double value) const {
+    return CheckAmountLimit(value);
 }

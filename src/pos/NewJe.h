@@ -15,5 +15,6 @@ class TfrmNewJe : public NumberInputDialog {
     QPushButton* btn1;
 
   protected:
-    QString Check(int, double) const override { return {}; }
+    // At most kMaxAmount either way (a bar code scanned into the box).
+    QString Check(int, double value) const override;
 };

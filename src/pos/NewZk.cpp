@@ -78,7 +78,9 @@ QPushButton* NumberInputDialog::addConfirm(const QString& name, const QString& c
 
 void NumberInputDialog::confirm(int tag) {
     const double v = edtInput->number();
-    const QString refusal = Check(tag, v);
+    QString refusal = Check(tag, v);
+    if (refusal.isEmpty() && extraCheck)
+        refusal = extraCheck(tag, v);
     if (!refusal.isEmpty()) {
         Messages::information(refusal);
         if (refocusOnRefusal())

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class NumberEdit;
 class QLabel;
@@ -26,6 +27,10 @@ class NumberInputDialog : public TfrmModalBase {
     NumberEdit* edtInput = nullptr;
     QPushButton* btn5 = nullptr; // "关闭ESC"
     QList<QPushButton*> confirmButtons;
+
+    // A further check by the caller, after the dialog's own (for instance what
+    // the number would make of the sale's lines): "" accepts.
+    std::function<QString(int mode, double value)> extraCheck;
 
     // Runs the confirm of the button with the tag (as a click does).
     void confirm(int tag);

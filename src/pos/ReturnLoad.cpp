@@ -6,6 +6,7 @@
 #include "pos/SaleBill.h"
 
 #include <QList>
+#include <optional>
 
 QString LoadReturnLines(SaleBill& sale, int pid) {
     if (sale.isSaved() || !sale.isEmpty())
@@ -16,10 +17,21 @@ QString LoadReturnLines(SaleBill& sale, int pid) {
         double sl, price1, zkd, price;
     };
     QList<Stored> stored;
+    QString membercode;
+    std::optional<double> score;
     Query& q = dmMain->qryExec2;
-    q.setSql(QStringLiteral("select spno, sl, price1, zkd, price, opertype from djd where pid=:pid order by xh"));
-    q.bind(QStringLiteral("pid"), pid);
     try {
+        // The member of the sale taken back, and the points it earned.
+        q.setSql(QStringLiteral("select membercode, score from djm where pid=:pid"));
+        q.bind(QStringLiteral("pid"), pid);
+        q.open();
+        if (!q.isEmpty()) {
+            membercode = VariantToStr(q.field(0)).trimmed();
+            if (q.field(1).isValid())
+                score = VariantToFloat(q.field(1));
+        }
+        q.setSql(QStringLiteral("select spno, sl, price1, zkd, price, opertype from djd where pid=:pid order by xh"));
+        q.bind(QStringLiteral("pid"), pid);
         q.open();
         for (q.first(); !q.eof(); q.next())
             stored.append({VariantToStr(q.field(0)), VariantToStr(q.field(5)), VariantToFloat(q.field(1)),
@@ -31,7 +43,13 @@ QString LoadReturnLines(SaleBill& sale, int pid) {
     q.close();
 
     // Built on a copy, so that an error part-way leaves the screen as it was.
+    // The member's card goes with the lines (the lines keep their stored prices),
+    // so that saving takes back the member's points and spending.
     SaleBill loaded = sale;
+    SaleBillLoader::SetMembercode(loaded, membercode);
+    if (!membercode.isEmpty())
+        loaded.ShowMemberInfo();
+    SaleBillLoader::SetReturnOf(loaded, pid, score);
     for (const Stored& s : std::as_const(stored)) {
         const int i = loaded.AddItem(s.spno);
         loaded.EditLine(i, [&](SaleLine& l) {

@@ -17,5 +17,8 @@ inline const QString kClearFirstText = QStringLiteral("请先清空商品");
 // With lines on the screen (or a saved sale): kClearFirstText, nothing loaded.
 // Otherwise every line of the stored bill, in xh order, is appended (new line
 // numbers) with sl := −sl, price1, zkd, price and opertype copied; the amount follows
-// from quantity × price. No member, no link to the bill taken back. Returns "".
+// from quantity × price. The bill's member comes with it (its boxes and rules;
+// the lines keep their stored prices), and the return remembers the bill and the
+// points it earned, so that saving takes back the spending and at most those
+// points. Returns "".
 QString LoadReturnLines(SaleBill& sale, int pid);

@@ -5,6 +5,8 @@
 #include "lib/DBFun.h"
 #include "lib/MyFun.h"
 
+#include <QDate>
+
 namespace {
 
 // The goods values a line needs: the grid's item columns and the three prices.
@@ -68,7 +70,13 @@ void ApplyPrice(SaleLine& l, const GoodsValues& g, bool member, const MemberRule
     l.price = RoundFixed(price, 2);
 }
 
-void FollowAmount(SaleLine& l) { l.je = RoundFixed(l.sl * l.price, 2); }
+// The amount follows quantity and price. A gift line is charged nothing,
+// whatever repriced it (a member, a whole-sale discount, a discount factor).
+void FollowAmount(SaleLine& l) {
+    if (l.opertype == kLineGift)
+        l.price = 0;
+    l.je = RoundFixed(l.sl * l.price, 2);
+}
 
 } // namespace
 
@@ -88,6 +96,8 @@ void SaleBill::NewBill() {
     m_skje = 0;
     m_zlje = 0;
     m_score.reset();
+    m_returnOf = 0;
+    m_returnedScore.reset();
     m_lines.clear();
     m_nextLineNo = 1;
     m_saved = false;
@@ -217,15 +227,14 @@ void SaleBill::LoadMemberType(const QString& typeno) {
 
 void SaleBill::ClearMember() {
     m_member = SaleMember();
-    m_membercode.clear();
     m_rules = MemberRules();
 }
 
 bool SaleBill::AttachMember(const SaleMember& m) {
-    if (m_saved)
+    if (m_saved || m.code.isEmpty() || !MemberRefusal(m.code).isEmpty())
         return false;
     m_member = m;
-    m_membercode = m.code;
+    m_rules = MemberRules();
     LoadMemberType(m.typeNo);
     for (int i = 0; i < lineCount(); ++i)
         PriceLine(i);
@@ -255,7 +264,7 @@ bool SaleBill::ShowMemberInfo() {
     q.setSql(QStringLiteral("select m.membercode, m.membername, t.typename, m.typeno as typeno, "
                             "iif(isnull(m.qcscore),0,m.qcscore)+iif(isnull(m.hjscore),0,m.hjscore) as score "
                             "from member m left join membertype t on m.typeno=t.typeno where m.membercode=:membercode"));
-    q.bind(QStringLiteral("membercode"), m_membercode);
+    q.bind(QStringLiteral("membercode"), m_member.code);
     try {
         q.open();
     } catch (...) {
@@ -263,10 +272,12 @@ bool SaleBill::ShowMemberInfo() {
         throw;
     }
     if (q.isEmpty()) {
-        // Nothing to show: the boxes stay empty, so no member counts as attached,
-        // while the bill keeps the card number it was held with.
+        // Not on file: the card stays on the sale (the bill and the credit read the
+        // same field), without rules; checkout refuses it until it is cleared.
         q.close();
-        m_member = SaleMember();
+        const QString code = m_member.code;
+        ClearMember();
+        m_member.code = code;
         return false;
     }
     SaleMember m;
@@ -279,4 +290,33 @@ bool SaleBill::ShowMemberInfo() {
     m_member = m;
     LoadMemberType(m.typeNo);
     return true;
+}
+
+QString MemberRefusal(const QString& code, bool allowInactive) {
+    if (code.isEmpty())
+        return {};
+    Query& q = dmMain->qryExec;
+    q.setSql(QStringLiteral("select state, overdate from member where membercode=:membercode"));
+    q.bind(QStringLiteral("membercode"), code);
+    try {
+        q.open();
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    if (q.isEmpty()) {
+        q.close();
+        return QStringLiteral("会员%1不存在（可能已被删除）").arg(code);
+    }
+    const QString state = VariantToStr(q.field(0)).trimmed();
+    const QString overdate = VariantToStr(q.field(1)).trimmed().left(10);
+    q.close();
+    if (allowInactive)
+        return {};
+    if (state == QStringLiteral("禁用"))
+        return QStringLiteral("会员%1已禁用，不能使用").arg(code);
+    // The card is valid through its last day.
+    if (!overdate.isEmpty() && overdate < QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
+        return QStringLiteral("会员%1已过期（有效期至%2），不能使用").arg(code, overdate);
+    return {};
 }

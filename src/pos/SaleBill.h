@@ -39,6 +39,13 @@ inline const QString kAskClearMemberText = QStringLiteral("本单已选择会员
 // Enter in the input box when no item matches (caption "提示", information icon).
 inline const QString kNoSuchGoodsText = QStringLiteral("商品不存在");
 
+// Why a card cannot be used for a sale: "" when it can. A card that is not on
+// file (deleted meanwhile) is refused always; a blocked member (state "禁用") or
+// one whose overdate lies before today only when allowInactive is false (a
+// return of such a member's sale still takes the points back). Texts for the
+// caption "提示".
+QString MemberRefusal(const QString& code, bool allowInactive = false);
+
 // One line of the sale (a djd row in the making) with the item values the grid
 // shows beside it.
 struct SaleLine {
@@ -98,7 +105,9 @@ public:
     QString djno() const { return m_djno; }
     QDateTime djdate() const { return m_djdate; }
     QString psnDj() const { return m_psnDj; }
-    QString membercode() const { return m_membercode; }
+    // The attached member's card: what djm.membercode stores and what the save
+    // credits (one field, the member box edtMCode).
+    QString membercode() const { return m_member.code; }
     double hjje() const { return m_hjje; }   // sum of the line amounts (UpdateTotals)
     double skje() const { return m_skje; }   // set by the save
     double zlje() const { return m_zlje; }   // set by the save
@@ -147,15 +156,23 @@ public:
     void LoadMemberType(const QString& typeno);
     // Member boxes and membercode emptied, rules back to none.
     void ClearMember();
-    // The picked member: boxes, membercode, its type's rules, every line repriced.
+    // The picked member: boxes, membercode, its type's rules, every line repriced
+    // (a gift line stays at price 0). False, and nothing changes, when the card is
+    // refused (MemberRefusal).
     bool AttachMember(const SaleMember& m);
     // "Yes" to kAskClearMemberText: ClearMember, then every line back to lsprice
-    // with zkd 1 (also lines whose price was changed by hand).
+    // with zkd 1 (also lines whose price was changed by hand; a gift line keeps
+    // price 0).
     bool RemoveMember();
     // Fills the member boxes from member and membertype for membercode() and loads
-    // the type's rules (after a recall). False when the card is not on file (the
-    // boxes then show the card number only).
+    // the type's rules (after a recall). False when the card is not on file: the
+    // card stays attached (and checkout refuses it) with no rules.
     bool ShowMemberInfo();
+
+    // A whole-bill return loaded from a saved sale: that bill's id and the points
+    // it earned (no value when it earned none); the save takes back no more.
+    int returnOf() const { return m_returnOf; }
+    std::optional<double> returnedScore() const { return m_returnedScore; }
 
     // After a committed save the sale is read-only until NewBill().
     bool isSaved() const { return m_saved; }
@@ -163,14 +180,21 @@ public:
 private:
     friend class SaleSaver;      // SaveSale.cpp
     friend class SaleBillLoader; // HeldBill.cpp, ReturnLoad.cpp
-    void setMembercode(const QString& code) { m_membercode = code; }
+    // A card as a held or saved bill names it; ShowMemberInfo fills the rest.
+    void setMembercode(const QString& code) {
+        ClearMember();
+        m_member.code = code;
+    }
+    void setReturnOf(int pid, std::optional<double> score) {
+        m_returnOf = pid;
+        m_returnedScore = score;
+    }
 
     int m_pid = 0;
     QString m_djtype = QStringLiteral("203");
     QString m_djno;
     QDateTime m_djdate;
     QString m_psnDj;
-    QString m_membercode;
     double m_hjje = 0;
     double m_skje = 0;
     double m_zlje = 0;
@@ -180,5 +204,15 @@ private:
     int m_nextLineNo = 1;
     SaleMember m_member;
     MemberRules m_rules;
+    int m_returnOf = 0;
+    std::optional<double> m_returnedScore;
     bool m_saved = false;
+};
+
+// What the loaders of held sales and returns copy into a sale beyond its public
+// operations (HeldBill.cpp, ReturnLoad.cpp).
+class SaleBillLoader final {
+public:
+    static void SetMembercode(SaleBill& sale, const QString& code) { sale.setMembercode(code); }
+    static void SetReturnOf(SaleBill& sale, int pid, std::optional<double> score) { sale.setReturnOf(pid, score); }
 };

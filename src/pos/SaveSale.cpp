@@ -10,6 +10,7 @@
 #include "pos/Points.h"
 #include "pos/SaleBill.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Writes the saved values into the sale (friend of SaleBill).
@@ -32,11 +33,26 @@ QVariant OptionalValue(const std::optional<double>& v) { return v ? QVariant(*v)
 
 } // namespace
 
+namespace {
+
+// A return (negative total, or a bill taken back) still takes back the points of
+// a member blocked or expired since; a card no longer on file is refused always.
+QString SaleMemberRefusal(const SaleBill& sale) {
+    if (!sale.hasMember())
+        return {};
+    const QString why = MemberRefusal(sale.membercode(), sale.returnOf() > 0 || sale.hjje() < 0);
+    return why.isEmpty() ? why : why + kClearMemberHint;
+}
+
+} // namespace
+
 CheckoutStart CheckoutBlocker(const SaleBill& sale) {
     if (sale.isSaved())
         return {kAlreadySavedText, true};
     if (sale.isEmpty())
         return {kNoLinesText, false};
+    if (const QString why = SaleMemberRefusal(sale); !why.isEmpty())
+        return {why, false};
     return {};
 }
 
@@ -57,6 +73,13 @@ SaveResult SaveSale(SaleBill& sale, const Checkout& checkout) {
     try {
         Connection& conn = dmMain->conn;
         Transaction t(conn);
+
+        // The member is looked at under the write lock: a card deleted or blocked
+        // since it was attached is refused before anything is written.
+        if (const QString why = SaleMemberRefusal(sale); !why.isEmpty()) {
+            result.message = why;
+            return result; // rolled back: nothing written
+        }
 
         // Taken inside the transaction: no other till can take them meanwhile.
         const int pid = NewBillId();
@@ -83,11 +106,14 @@ SaveResult SaveSale(SaleBill& sale, const Checkout& checkout) {
         if (sale.hasMember() && EarnsPoints(sale.rules().jftype)) {
             points = SalePoints(sale.rules().jftype, sale.rules().jfrate, sale.hjje(), PointsBase(checkout.rows()),
                                 sale.totalLinePoints());
+            // A bill taken back returns at most the points it earned.
+            if (sale.returnOf() > 0 && *points < 0)
+                points = std::max(*points, -std::max(0.0, sale.returnedScore().value_or(0)));
             q.setSql(QStringLiteral("update member set hjscore=iif(isnull(hjscore),0,hjscore)+:score,"
                                     "hjje=iif(isnull(hjje),0,hjje)+:je where membercode=:membercode"));
             q.bind(QStringLiteral("score"), *points);
             q.bind(QStringLiteral("je"), sale.hjje());
-            q.bind(QStringLiteral("membercode"), sale.member().code);
+            q.bind(QStringLiteral("membercode"), sale.membercode());
             q.exec();
         }
 

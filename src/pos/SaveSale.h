@@ -5,7 +5,8 @@
 // The sale window's "SAVE" (CheckoutSale) runs:
 //   1. CheckoutBlocker(sale): not empty -> show it (caption "提示", error icon);
 //      for a sale that is already saved the window then calls sale.NewBill()
-//      (startNewSale), and stops.
+//      (startNewSale), and stops. A member card that is gone, blocked or expired
+//      is refused here, before any payment is taken.
 //   2. Checkout checkout(sale); TfrmCheck over it; not OK -> stop.
 //   3. const PointsSnapshot before = RememberPoints(sale);
 //   4. SaveResult r = SaveSale(sale, checkout); !r.ok -> show r.message (caption
@@ -27,6 +28,8 @@ class Checkout;
 inline const QString kNoLinesText = QStringLiteral("请输入分录");
 inline const QString kAlreadySavedText = QStringLiteral("本单已保存，不能重复保存");
 inline const QString kNotPaidText = QStringLiteral("本单尚未收款完毕，不能保存");
+// Follows a member refusal (MemberRefusal) at checkout and at save.
+inline const QString kClearMemberHint = QStringLiteral("；请按“刷会员”清除本单会员后再结账");
 
 struct CheckoutStart {
     QString message;      // empty: go ahead with checkout
@@ -50,7 +53,9 @@ struct SaveResult {
 // go to djd; PostBillStock(pid, 2). On success the sale gets its pid, number,
 // received amount, change and points and becomes read-only (isSaved()).
 // Refused without writing: a saved sale, a sale without lines, a checkout that
-// has not closed with OK for the sale's current total. Any error: everything rolled back, the sale
+// has not closed with OK for the sale's current total, a member card no longer on
+// file (or blocked or expired, except on a return). A return loaded from a saved
+// bill (returnOf()) takes back at most the points that bill earned. Any error: everything rolled back, the sale
 // unchanged.
 SaveResult SaveSale(SaleBill& sale, const Checkout& checkout);
 

@@ -96,7 +96,7 @@ TfrmUpDj::TfrmUpDj(QWidget* parent) : TfrmModalBase(parent) {
     bar->addStretch(1);
 
     const SaleBillPanes panes =
-        MakeSaleBillPanes(this, QStringLiteral("单据信息"), &qryM, &qryD, QString(), QString());
+        MakeSaleBillPanes(this, QStringLiteral("单据信息"), &qryM, &qryD, QString(), QStringLiteral("0.00"));
     gridM = panes.gridM;
     gridD = panes.gridD;
 

@@ -1,7 +1,10 @@
 #include "widgets/KeyNav.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QWidget>
 
 namespace {
@@ -23,7 +26,32 @@ class EnterFilter final : public QObject {
     }
 };
 
+class ButtonEnterFilter final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (!IsPlainEnter(ke) || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+            return false;
+        if (!ke->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
+
+void InstallEnterPressesButtons(QObject* application) {
+    if (application)
+        application->installEventFilter(new ButtonEnterFilter(application));
+}
 
 bool IsPlainEnter(const QKeyEvent* e) {
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&

@@ -21,6 +21,13 @@ void FocusNextControl(QWidget* from);
 // Enter (Return or the keypad's Enter) in these widgets moves the focus on.
 void EnterMovesFocus(std::initializer_list<QWidget*> widgets);
 
+// Enter (Return or the keypad's Enter) on a focused push or tool button presses
+// it, as Space does, in every window of the program (Qt leaves Enter to the
+// buttons of dialogs only). Installed once on the application, first, so that
+// each window's KeyPreview sees the key before it. Check boxes and radio
+// buttons are left alone.
+void InstallEnterPressesButtons(QObject* application);
+
 // Sees every key press meant for a widget of form (the form included) before
 // that widget does, while form lives; the handler returns true when it
 // consumed the key. Parented to form.

@@ -1,5 +1,6 @@
 #include "widgets/PickerEdit.h"
 
+#include "widgets/KeyNav.h"
 #include "widgets/KitIcons.h"
 
 #include <QAction>
@@ -49,7 +50,7 @@ void PickerEdit::setButtonVisible(bool visible) {
 
 void PickerEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if (IsPlainEnter(event)) { // the keypad's Enter as well
         if (text().isEmpty() && m_pickOnEmptyEnter) {
             event->accept();
             emit buttonClicked();

@@ -5,8 +5,15 @@
 #include "app/Messages.h"
 #include "db/Query.h"
 #include "lib/MyFun.h"
+#include "masterdata/ModalDriver.h"
+#include "pos/Check.h"
+#include "pos/DjLs.h"
+#include "pos/NewJe.h"
+#include "pos/SelMember.h"
 #include "support/TestDb.h"
 #include "widgets/NavBar.h"
+#include "widgets/NumberEdit.h"
+#include "widgets/PickerEdit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +26,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -480,6 +488,208 @@ TEST_F(MainFrmTest, TheSidePanelCollapsesAndComesBackAtItsWidth) {
     m.SetNavCollapsed(false);
     EXPECT_FALSE(m.NavCollapsed());
     EXPECT_EQ(m.splitter->sizes().value(0), width);
+}
+
+// ---- the main window without a mouse ----------------------------------------------
+
+class MainFrmKeys : public MainFrmTest {
+  protected:
+    TfrmMain& showMain() {
+        TfrmMain& m = makeMain();
+        m.show();
+        QApplication::setActiveWindow(&m);
+        QApplication::processEvents();
+        return m;
+    }
+    // A key to whatever has the focus, as the keyboard sends it (after what
+    // the event loop has pending, such as activating the window again when a
+    // dialog closed).
+    static void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QApplication::processEvents();
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr) << "nothing has the focus";
+        QTest::keyClick(f, Qt::Key(key), mods);
+    }
+    static void type(const QString& text) {
+        QApplication::processEvents();
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr);
+        QTest::keyClicks(f, text);
+    }
+    // Up to the top of the navigation, then Down until target has the focus.
+    static void moveTo(QWidget* target) {
+        for (int i = 0; i < 80; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            press(Qt::Key_Up);
+            if (QApplication::focusWidget() == before)
+                break;
+        }
+        for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i)
+            press(Qt::Key_Down);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+    }
+    void addShop() {
+        exec("insert into goods(spno, spname, spdw, barcode, lsprice, vipprice) values"
+             "('1001', '矿泉水', '瓶', '6901001', 2.5, 2), ('2002', '面包', '个', '6902002', 6, 5)");
+        exec("insert into membertype(typeno, typename, zktype, zkd, jftype, jfrate) "
+             "values('01', '金卡', 'VIP', 1, 'JE', 1)");
+        exec("insert into member(membercode, membername, typeno, qcscore, state) values('8800001', '张三', '01', 0, '正常')");
+        exec("insert into sktype(skno, skname, xh, shift, hotkey, stopflag, jfflag, zlflag, btnflag, sysflag) "
+             "values('WX', '微信支付', 3, '', 'F5', 'F', 'F', 'T', 'T', 'F')");
+        WriteIniString("Print", "Mode", "0");
+    }
+};
+
+TEST_F(MainFrmKeys, HomeShortcutsTakeTheFocusAndArrowsMoveBetweenThem) {
+    TfrmMain& m = showMain();
+    EXPECT_EQ(QApplication::focusWidget(), m.imgPos) << "the first shortcut of the grid";
+    press(Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), m.imgCg);
+    press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), m.imgCb);
+    press(Qt::Key_Down); // no row below: stays
+    EXPECT_EQ(QApplication::focusWidget(), m.imgCb);
+    press(Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), m.imgLs);
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), m.imgPos);
+    press(Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), m.imgPos);
+
+    // Space opens the focused shortcut; Ctrl+W closes the page and the home page
+    // has the focus again.
+    press(Qt::Key_Space);
+    ASSERT_EQ(m.pager1->count(), 2);
+    EXPECT_EQ(m.pager1->tabText(1), "前台销售");
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(m.pager1->count(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), m.imgPos);
+}
+
+TEST_F(MainFrmKeys, F10ReachesTheNavigationWhereArrowsAndEnterWork) {
+    TfrmMain& m = showMain();
+    press(Qt::Key_F10);
+    ASSERT_TRUE(m.nav->isAncestorOf(QApplication::focusWidget()));
+    // To the header of the sales group, open it, then down to its item and Enter.
+    int group = -1;
+    for (int g = 0; g < m.nav->groupCount(); ++g)
+        if (m.nav->groupItems(g).contains(itemOf("前台销售")))
+            group = g;
+    ASSERT_GE(group, 0);
+    moveTo(m.nav->groupButton(group));
+    if (!m.nav->isGroupExpanded(group))
+        press(Qt::Key_Return);
+    EXPECT_TRUE(m.nav->isGroupExpanded(group));
+    moveTo(m.nav->itemButton(itemOf("前台销售")));
+    press(Qt::Key_Return);
+    ASSERT_EQ(m.pager1->count(), 2);
+    auto* page = qobject_cast<TfrmDjLs*>(PageWindow(m.pager1->widget(1)));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), page->edtInput);
+    // F10 from the page opens the folded navigation; F10 again is back in the page.
+    EXPECT_TRUE(m.NavCollapsed());
+    press(Qt::Key_F10);
+    EXPECT_FALSE(m.NavCollapsed());
+    EXPECT_TRUE(m.nav->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_F10);
+    EXPECT_EQ(QApplication::focusWidget(), page->edtInput);
+}
+
+// The till driven from the main window by keys only: the page opened from the
+// home page, items scanned at once, a member attached, the shop's WeChat payment
+// taken, the sale saved, the page closed with an unpaid sale after a question.
+TEST_F(MainFrmKeys, TheTillRunsFromTheHomePageByKeysAlone) {
+    addShop();
+    TfrmMain& m = showMain();
+    ModalDriver driver;
+    Messages::Recorder messages;
+
+    ASSERT_EQ(QApplication::focusWidget(), m.imgPos);
+    press(Qt::Key_Return); // Enter on the focused shortcut
+    ASSERT_EQ(m.pager1->count(), 2);
+    auto* till = qobject_cast<TfrmDjLs*>(PageWindow(m.pager1->widget(1)));
+    ASSERT_NE(till, nullptr);
+    // A scanner types at once into whatever has the focus.
+    type("6901001");
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    type("6902002");
+    press(Qt::Key_Return);
+    type("1001");
+    press(Qt::Key_Return);
+    ASSERT_EQ(till->sale.lineCount(), 3);
+    EXPECT_EQ(till->sale.hjje(), 11);
+
+    driver.expect<TfrmSelMember>([](TfrmSelMember& d) {
+        QTest::keyClicks(d.edt, "8800001");
+        QTest::keyClick(d.edt, Qt::Key_Return);
+    });
+    press(Qt::Key_Asterisk);
+    EXPECT_EQ(till->edtMCode->text(), "8800001");
+    EXPECT_EQ(till->sale.hjje(), 9) << "the member's prices";
+
+    driver.expect<TfrmCheck>([&driver](TfrmCheck& d) {
+        EXPECT_EQ(d.lblYs->text(), "9.00");
+        driver.expect<TfrmNewJe>([](TfrmNewJe& j) {
+            EXPECT_EQ(j.lblYsje->text(), "9.00");
+            QTest::keyClick(j.edtInput, Qt::Key_Return); // the amount due, as preset
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    });
+    press(Qt::Key_Plus);
+    ASSERT_TRUE(driver.done());
+    EXPECT_TRUE(messages.texts().empty());
+    EXPECT_EQ(scalar("select group_concat(skno || ':' || skje) from djsk").toString(), "WX:9.0");
+    EXPECT_EQ(scalar("select membercode from djm").toString(), "8800001");
+    EXPECT_DOUBLE_EQ(scalar("select hjscore from member").toDouble(), 9);
+    EXPECT_TRUE(till->sale.isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), till->edtInput);
+
+    // The next customer's item, then the page is closed: asked first, No keeps it.
+    type("2002");
+    press(Qt::Key_Return);
+    messages.answerNext(false);
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), std::vector<QString>{kAskCloseUnpaidText});
+    EXPECT_EQ(m.pager1->count(), 2);
+    messages.answerNext(true);
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(m.pager1->count(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), m.imgPos);
+    EXPECT_EQ(count("djm"), 1);
+}
+
+TEST_F(MainFrmKeys, LeavingTheProgramWithAnUnpaidSaleSaysSo) {
+    addShop();
+    TfrmMain& m = showMain();
+    press(Qt::Key_Return);
+    type("1001");
+    press(Qt::Key_Return);
+    {
+        Messages::Recorder no(false);
+        EXPECT_FALSE(m.close());
+        EXPECT_EQ(no.shown(), (std::vector<Messages::Shown>{
+                                  {Kind::Question, "询问", "前台销售有尚未结账的单据，确认要退出吗？"}}));
+    }
+    EXPECT_TRUE(m.isVisible());
+}
+
+// Pictures of the main window worked by keys, for a person to look at: written
+// only when TALLO_SHOT_DIR names a folder.
+TEST_F(MainFrmKeys, ShotsOfTheKeyboardFocus) {
+    const QString dir = qEnvironmentVariable("TALLO_SHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLO_SHOT_DIR not set";
+    TfrmMain& m = showMain();
+    m.setWindowState(Qt::WindowNoState);
+    m.resize(1366, 768);
+    press(Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_TRUE(m.grab().save(QDir(dir).filePath("main_home_focus.png")));
+    press(Qt::Key_F10);
+    press(Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_TRUE(m.grab().save(QDir(dir).filePath("main_nav_focus.png")));
 }
 
 #include "MainFrmTest.moc"

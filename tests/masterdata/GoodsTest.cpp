@@ -284,8 +284,55 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"EmptyCategory", [](TfrmGoodsMdy& d) { d.edtType->clearValue(); }, "商品类别不能为空",
                   "edtType"},
         CheckCase{"CodeTaken", [](TfrmGoodsMdy& d) { d.edtNo->setText("G1"); }, "商品编码已存在，不能重复",
-                  ""}),
+                  ""},
+        // Prices are never negative, and a bar code scanned into a price box is no price.
+        CheckCase{"NegativeRetailPrice", [](TfrmGoodsMdy& d) { d.edtLsprice->setText("-3.5"); },
+                  "销售单价不能小于0", "edtLsprice"},
+        CheckCase{"NegativePurchasePrice", [](TfrmGoodsMdy& d) { d.edtInprice->setText("-1"); },
+                  "进货单价不能小于0", "edtInprice"},
+        CheckCase{"BarCodeAsMemberPrice", [](TfrmGoodsMdy& d) { d.edtVipprice->setText("6901234567890"); },
+                  "会员单价不能超过999999.99", "edtVipprice"}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A scanner finds one item per bar code: saving a bar code another item already
+// has is asked about, and only Yes saves it.
+TEST_F(GoodsTest, ABarCodeAnotherItemHasIsAskedAbout) {
+    open();
+    select("0101");
+    OnModal<TfrmGoodsMdy> editor([&](TfrmGoodsMdy& d) {
+        QApplication::setActiveWindow(&d);
+        fillNew(d, "N1", "芬达");
+        d.edtBarcode->setText("6902");
+        {
+            Messages::Recorder no(false);
+            d.btnSave->click();
+            ASSERT_EQ(no.shown().size(), 1u);
+            EXPECT_EQ(no.shown()[0], (Messages::Shown{Messages::Kind::Question, "询问",
+                                                      "商品条码6902已被商品[G2]雪碧使用，继续保存吗？"}));
+        }
+        EXPECT_FALSE(goods("N1", "spno").isValid());
+        EXPECT_EQ(QApplication::focusWidget(), d.edtBarcode);
+        EXPECT_EQ(d.edtBarcode->text(), "6902");
+        Messages::Recorder yes(true);
+        d.btnSave->click();
+        EXPECT_EQ(goods("N1", "barcode").toString(), "6902");
+        // An item keeps its own bar code without a question.
+        fillNew(d, "N2", "芬达橙", "1L");
+        d.edtBarcode->setText("6999");
+        d.btnSave->click();
+        EXPECT_EQ(yes.shown().size(), 1u);
+    });
+    w->btnAppend->click();
+    EXPECT_TRUE(editor.ran());
+    OnModal<TfrmGoodsMdy> modify([&](TfrmGoodsMdy& d) {
+        Messages::Recorder rec;
+        d.btnSave->click(); // G1 unchanged: its own bar code is no duplicate
+        EXPECT_TRUE(rec.shown().empty());
+    });
+    w->grid->setCurrentRow(0);
+    w->btnMdy->click();
+    EXPECT_TRUE(modify.ran());
+}
 
 TEST_F(GoodsTest, SameNameAndModelAsksAndSavesOnlyOnYes) {
     open();

@@ -88,11 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Filter{"UnderscoreTakenLiterally", 0, "_", {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(MemberTest, EnterInTheFilterMovesOn) {
+// Enter moves from the filter to "查询", and Enter there runs the query.
+TEST_F(MemberTest, EnterInTheFilterMovesOnAndEnterOnQueryRunsIt) {
     open();
     w->edtCon->setFocus();
+    w->edtCon->setText("赵六");
     QTest::keyClick(w->edtCon, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), w->btnQuery);
+    ASSERT_EQ(QApplication::focusWidget(), w->btnQuery);
+    QTest::keyClick(w->btnQuery, Qt::Key_Return);
+    EXPECT_EQ(listed(), QStringList{"8800004"});
+    w->edtCon->setText("8800002");
+    w->btnQuery->setFocus();
+    QTest::keyClick(w->btnQuery, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(listed(), QStringList{"8800002"});
 }
 
 TEST_F(MemberTest, DetailPagesFollowTheCurrentMember) {

@@ -171,6 +171,45 @@ INSTANTIATE_TEST_SUITE_P(
                       PostCheck{"QuotedCodeTaken", "0'1", "银卡", true, true, "编码已存在"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A discount typed as "95" would charge a member 95 times the list price: the
+// factor and the points rate are refused outside their range, the box keeps the
+// number and takes the focus, nothing is written.
+TEST_F(MemberTypeTest, DiscountAndPointsRateOutsideTheirRangeAreRefused) {
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"zkd", "95", "商品折扣必须在0-1之间（不含0），95折请输入0.95"},
+        {"zkd", "0", "商品折扣必须在0-1之间（不含0），95折请输入0.95"},
+        {"zkd", "1.2", "商品折扣必须在0-1之间（不含0），95折请输入0.95"},
+        {"jfrate", "0", "消费积分必须大于0（每消费多少元积1分）"},
+        {"jfrate", "-5", "消费积分必须大于0（每消费多少元积1分）"},
+    };
+    open();
+    w->grid->setCurrentRow(1); // 02: 0.9, 5
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        NumberEdit* box = QLatin1String(c.box) == QLatin1String("zkd") ? w->edtZkd : w->edtJfrate;
+        typeInto(box, QString::fromUtf8(c.typed));
+        Messages::Recorder rec;
+        w->btnSave->click();
+        ASSERT_EQ(rec.shown().size(), 1u);
+        EXPECT_EQ(rec.shown()[0], (Messages::Shown{Messages::Kind::Error, "提示", QString::fromUtf8(c.message)}));
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(w->ADOQuery1->state(), RecordSet::State::Edit);
+        EXPECT_EQ(type("02", "zkd").toDouble(), 0.9);
+        EXPECT_EQ(type("02", "jfrate").toDouble(), 5);
+        w->btnCancel->click();
+    }
+    typeInto(w->edtZkd, "0.95");
+    Messages::Recorder rec;
+    w->btnSave->click();
+    EXPECT_TRUE(rec.shown().empty());
+    EXPECT_EQ(type("02", "zkd").toDouble(), 0.95);
+}
+
 TEST_F(MemberTypeTest, ATypeHeldByMembersIsNotDeleted) {
     open();
     Messages::Recorder rec(true);

@@ -113,18 +113,63 @@ TEST_F(CheckoutTest, NothingDueClosesAtOnceWithCashRowOfZero) {
     expectRows(c, {{"CASH", 0}});
 }
 
-TEST_F(CheckoutTest, OtherPaymentTypesDoNothing) {
+// A payment type the shop adds takes an amount as "BANK" does, with its own
+// change and points flags.
+TEST_F(CheckoutTest, PaymentTypesTheShopAddsTakeAnAmount) {
     exec(QStringLiteral("insert into sktype(skno, skname, xh, shift, hotkey, stopflag, jfflag, zlflag, btnflag, sysflag) "
-                        "values('WX', :n, 3, 'Ctrl', 'F5', 'F', 'F', 'F', 'T', 'F')"),
-         {{"n", U("微信")}});
+                        "values('WX', :wx, 3, 'Ctrl', 'F5', 'F', 'T', 'T', 'T', 'F'),"
+                        " ('ZFB', :zfb, 4, '', 'F6', 'F', 'F', 'F', 'T', 'F')"),
+         {{"wx", U("微信支付")}, {"zfb", U("支付宝")}});
     const QList<PayType> types = LoadPayButtons();
-    ASSERT_EQ(types.size(), 2); // cash is no button
-    EXPECT_EQ(types[1].caption(), U("微信(F5Ctrl)"));
+    ASSERT_EQ(types.size(), 3); // cash is no button
     EXPECT_EQ(types[0].caption(), U("银行卡(F2)"));
-    EXPECT_FALSE(Checkout::HandlesPayType(types[1].skno));
+    EXPECT_EQ(types[1].caption(), U("微信支付(F5Ctrl)"));
+    EXPECT_TRUE(Checkout::HandlesPayType(types[1].skno));
+    EXPECT_TRUE(Checkout::HandlesPayType(types[2].skno));
+    EXPECT_FALSE(Checkout::HandlesPayType(QStringLiteral("CASH")));
+
+    Checkout wx(90); // no change, no points
+    EXPECT_TRUE(wx.PayWith(types[1], 100));
+    expectRows(wx, {{"WX", 100}});
+    EXPECT_EQ(wx.rows()[0].skname, U("微信支付"));
+    EXPECT_EQ(wx.rows()[0].jfflag, QStringLiteral("T"));
+    EXPECT_EQ(wx.change(), 0);
+
+    Checkout zfb(90); // change in cash
+    EXPECT_FALSE(zfb.PayWith(types[2], 30));
+    EXPECT_DOUBLE_EQ(zfb.DuePreset(), 60);
+    EXPECT_TRUE(zfb.PayWith(types[2], 70));
+    expectRows(zfb, {{"ZFB", 30}, {"ZFB", 70}, {"CASH", -10, "找零"}});
+    EXPECT_EQ(zfb.change(), 10);
+    EXPECT_TRUE(zfb.isPaid());
+}
+
+// A refund with the cash box emptied is paid out in cash: the bill records the
+// money that left the drawer. A refund closes only once it is paid out whole,
+// and never pays out more than is due.
+TEST_F(CheckoutTest, RefundIsAlwaysRecordedAsTheCashPaidOut) {
+    Checkout empty(-18);
+    EXPECT_TRUE(empty.CashAndConfirm(0));
+    expectRows(empty, {{"CASH", -18}});
+    EXPECT_EQ(empty.paid(), -18);
+    EXPECT_EQ(empty.change(), 0);
+
+    Checkout part(-18);
+    EXPECT_FALSE(part.CashAndConfirm(-10));
+    expectRows(part, {{"CASH", -10}});
+    EXPECT_FALSE(part.isPaid());
+    EXPECT_TRUE(part.CashAndConfirm(-20));
+    expectRows(part, {{"CASH", -18}});
+    EXPECT_EQ(part.paid(), -20);
+    EXPECT_EQ(part.change(), -2);
+}
+
+TEST_F(CheckoutTest, AbsurdAmountsAreNotTaken) {
     Checkout c(90);
-    EXPECT_FALSE(c.PayWith(types[1], 100));
+    EXPECT_FALSE(c.CashAndConfirm(6901234567890.0)); // a bar code in the cash box
+    EXPECT_FALSE(c.PayWith(bank("F"), 6901234567890.0));
     EXPECT_TRUE(c.rows().isEmpty());
+    EXPECT_TRUE(c.CashAndConfirm(9999999.99));
 }
 
 TEST_F(CheckoutTest, HotKeysMatchKeyAndExactModifier) {

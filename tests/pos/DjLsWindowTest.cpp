@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QImage>
 #include <memory>
 
 namespace {
@@ -275,7 +276,8 @@ TEST_F(DjLsWindowTest, KeyDrivenSaleIsStoredWholeAndTheNextSaleStarts) {
     EXPECT_TRUE(w->edtMCode->text().isEmpty());
     EXPECT_EQ(w->edtDjNo->text(), "LS00000002");
     EXPECT_EQ(w->pnlTip->text(), SaleResultTip(22.95, 100, 77.05));
-    EXPECT_EQ(w->pnlTip->palette().color(QPalette::WindowText), QColor(Qt::red));
+    const QColor shown = w->pnlTip->palette().color(QPalette::WindowText);
+    EXPECT_TRUE(shown.red() > 160 && shown.green() < 90 && shown.blue() < 90) << shown.name().toStdString();
     EXPECT_EQ(w->pnlTitle->text(), U("本单积分：2  "));
 }
 
@@ -451,12 +453,140 @@ TEST_F(DjLsWindowTest, NavigationCollapsesWhileTheSalePageIsOpen) {
     EXPECT_EQ(page->funcs.size(), 12) << "the buttons of the menu item that opened it";
     page->edtInput->setText("1001");
     QTest::keyClick(page->edtInput, Qt::Key_Return);
-    // Closing is allowed with lines on the screen; the panel comes back.
-    EXPECT_TRUE(main->ClosePage(main->pager1->indexOf(page->parentWidget())) ||
-                main->ClosePage(main->pager1->currentIndex()));
+    // Closing with lines on the screen asks first (answered Yes); the panel comes back.
+    EXPECT_TRUE(main->ClosePage(main->pager1->currentIndex()));
+    EXPECT_EQ(messages.texts(), std::vector<QString>{kAskCloseUnpaidText});
     EXPECT_FALSE(main->NavCollapsed());
     Messages::Recorder yes(true);
     main.reset();
+}
+
+// A payment type the shop adds (微信支付) is a button and a hot key that takes an
+// amount: the amount box starts at what is still due, its flags apply.
+TEST_F(DjLsWindowTest, WeChatPaymentTakesTheAmountStillDue) {
+    exec("insert into sktype(skno, skname, xh, shift, hotkey, stopflag, jfflag, zlflag, btnflag, sysflag) "
+         "values('WX', '微信支付', 3, '', 'F5', 'F', 'F', 'T', 'T', 'F')");
+    scan("1001");
+    scan("2002"); // 15.50
+    driver.expect<TfrmCheck>([this](TfrmCheck& d) {
+        ASSERT_EQ(d.menu->count(), 2);
+        EXPECT_EQ(d.menu->button(1)->text(), U("微信支付(F5)"));
+        d.edtCash->setText("5");
+        QTest::keyClick(d.edtCash, Qt::Key_Return); // 5 in cash, 10.50 left
+        driver.expect<TfrmNewJe>([](TfrmNewJe& j) {
+            EXPECT_EQ(j.lblYsje->text(), "10.50");
+            EXPECT_EQ(j.edtInput->number(), 10.5);
+            EXPECT_EQ(j.edtInput->selectedText(), j.edtInput->text()) << "typing replaces it";
+            QTest::keyClick(j.edtInput, Qt::Key_Return);
+        });
+        QTest::keyClick(d.edtCash, Qt::Key_F5);
+    });
+    key(Qt::Key_Plus);
+    ASSERT_TRUE(driver.done());
+    EXPECT_EQ(scalar("select group_concat(skno || ':' || skname || ':' || skje, ' ') from djsk").toString(),
+              U("CASH:现金:5.0 WX:微信支付:10.5"));
+    EXPECT_DOUBLE_EQ(scalar("select skje from djm").toDouble(), 15.5);
+}
+
+TEST_F(DjLsWindowTest, ABlockedMemberIsRefusedAndTheSaleStaysAsItWas) {
+    exec("update member set state='禁用' where membercode='8800001'");
+    scan("1001");
+    expectMember("8800001");
+    key(Qt::Key_Asterisk);
+    EXPECT_EQ(messages.texts(), std::vector<QString>{U("会员8800001已禁用，不能使用")});
+    EXPECT_TRUE(w->edtMCode->text().isEmpty());
+    EXPECT_EQ(w->sale.line(0).price, 10);
+    QApplication::processEvents(); // the window is active again
+    EXPECT_TRUE(w->edtInput->hasFocus());
+}
+
+// A bar code scanned into the quantity box is refused; the dialog keeps it.
+TEST_F(DjLsWindowTest, QuantityDialogRefusesABarCodeAndKeepsIt) {
+    scan("1001");
+    driver.expect<TfrmNewSl>([this](TfrmNewSl& d) {
+        d.edtInput->setText("99999999999999");
+        QTest::keyClick(d.edtInput, Qt::Key_F1);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.edtInput->text(), "99999999999999");
+        EXPECT_EQ(messages.texts(), std::vector<QString>{U("数量不能超过99999")});
+        // Multiplying the line past the limit is refused the same way.
+        d.edtInput->setText("100000");
+        QTest::keyClick(d.edtInput, Qt::Key_F3);
+        EXPECT_TRUE(d.isVisible());
+        d.edtInput->setText("3");
+        QTest::keyClick(d.edtInput, Qt::Key_F3);
+    });
+    key(Qt::Key_F2);
+    ASSERT_TRUE(driver.done());
+    EXPECT_EQ(w->sale.line(0).sl, 3);
+}
+
+TEST_F(DjLsWindowTest, TheKeypadEnterConfirmsTheItemBox) {
+    w->edtInput->setText("1001");
+    QTest::keyClick(w->edtInput, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(w->sale.lineCount(), 1);
+    EXPECT_TRUE(w->edtInput->text().isEmpty());
+}
+
+// "整单清除" with lines asks first; No keeps the sale.
+TEST_F(DjLsWindowTest, ClearingASaleWithLinesAsksFirst) {
+    key(Qt::Key_F12); // nothing to lose: no question
+    EXPECT_TRUE(messages.texts().empty());
+    scan("1001");
+    messages.answerNext(false);
+    key(Qt::Key_F12);
+    EXPECT_EQ(messages.texts(), std::vector<QString>{kAskClearSaleText});
+    EXPECT_EQ(messages.shown()[0].caption, U("询问"));
+    EXPECT_EQ(w->sale.lineCount(), 1);
+    EXPECT_TRUE(w->edtInput->hasFocus());
+    key(Qt::Key_F12);
+    EXPECT_TRUE(w->sale.isEmpty());
+    // Closing the page asks the same way while a sale is on the screen.
+    EXPECT_TRUE(w->CanClosePage());
+    scan("1001");
+    messages.answerNext(false);
+    EXPECT_FALSE(w->CanClosePage());
+    EXPECT_EQ(messages.texts().back(), kAskCloseUnpaidText);
+    EXPECT_EQ(w->PendingWorkText(), kUnpaidSaleText);
+}
+
+// The result of a sale shows in red on the screen (the stylesheet sets every
+// text colour, so the panel's own palette is not enough).
+TEST_F(DjLsWindowTest, TheResultOfASaleIsDrawnInRed) {
+    auto redPixels = [](QWidget* wd) {
+        const QImage img = wd->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 160 && c.green() < 90 && c.blue() < 90;
+            }
+        return n;
+    };
+    scan("1001");
+    expectMember("8800001");
+    key(Qt::Key_Asterisk);
+    EXPECT_EQ(redPixels(w->pnlTip), 0);
+    expectCashCheckout("100");
+    key(Qt::Key_Plus);
+    ASSERT_TRUE(w->pnlTitle->text().startsWith(U("本单积分")));
+    EXPECT_GT(redPixels(w->pnlTip), 50);
+    EXPECT_GT(redPixels(w->pnlTitle), 20);
+    scan("1001"); // the next line: the totals in the usual colour again
+    EXPECT_EQ(redPixels(w->pnlTip), 0);
+}
+
+TEST_F(DjLsWindowTest, TheHeldListShowsItsAmountFooterWithTwoDecimals) {
+    scan("1001");
+    scan("2002");
+    key(Qt::Key_F8);
+    driver.expect<TfrmUpDj>([](TfrmUpDj& d) {
+        EXPECT_EQ(d.gridD->footerText(d.gridD->columnOfField("je")), "15.50");
+        EXPECT_EQ(d.gridM->footerText(d.gridM->columnOfField("hjje")), "15.50");
+        d.reject();
+    });
+    key(Qt::Key_F8);
+    ASSERT_TRUE(driver.done());
 }
 
 } // namespace
@@ -481,6 +611,8 @@ class DjLsShots : public DjLsWindowTest {
 };
 
 TEST_F(DjLsShots, FrontDeskWindows) {
+    exec("insert into sktype(skno, skname, xh, shift, hotkey, stopflag, jfflag, zlflag, btnflag, sysflag) "
+         "values('WX', '微信支付', 3, '', 'F5', 'F', 'F', 'T', 'T', 'F')");
     scan("1001");
     scan("2002");
     scan("3003");
@@ -512,6 +644,25 @@ TEST_F(DjLsShots, FrontDeskWindows) {
     key(Qt::Key_Plus);
     expectCashCheckout("50");
     key(Qt::Key_Plus);
+    save(w.get(), "pos_result.png");
+    scan("2002");
+    driver.expect<TfrmCheck>([this](TfrmCheck& d) {
+        driver.expect<TfrmNewJe>([this](TfrmNewJe& j) {
+            save(&j, "pos_wechat_amount.png");
+            QTest::keyClick(j.edtInput, Qt::Key_Return);
+        });
+        QTest::keyClick(d.edtCash, Qt::Key_F5);
+    });
+    key(Qt::Key_Plus);
+    scan("1001");
+    driver.expect<TfrmNewSl>([this](TfrmNewSl& d) {
+        d.edtInput->setText("6901234567890");
+        QTest::keyClick(d.edtInput, Qt::Key_F1);
+        save(&d, "pos_quantity_refused.png");
+        d.reject();
+    });
+    key(Qt::Key_F2);
+    key(Qt::Key_F12);
     scan("1001");
     scan("2002");
     key(Qt::Key_F8); // held

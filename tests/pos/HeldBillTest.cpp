@@ -190,16 +190,53 @@ TEST_F(HeldBillTest, RecallFailingPartWayKeepsTheHeldSaleAndTheEmptyScreen) {
     EXPECT_EQ(r.lineCount(), 3);
 }
 
-TEST_F(HeldBillTest, RecalledCardNotOnFileKeepsTheCardButPricesAtRetail) {
+TEST_F(HeldBillTest, RecalledCardNotOnFileStaysOnTheSaleAndCheckoutRefusesIt) {
     SaleBill s = heldSale();
     ASSERT_TRUE(HoldSale(s).ok);
     exec(QStringLiteral("delete from member"));
     SaleBill r = newSale();
     ASSERT_TRUE(RecallSale(r, 1).ok);
+    // One field: the card the bill would store is the card the save would credit.
     EXPECT_EQ(r.membercode(), QStringLiteral("M1"));
+    EXPECT_EQ(r.member().code, QStringLiteral("M1"));
+    EXPECT_EQ(r.member().name, QString());
+    EXPECT_EQ(r.rules().zktype, QString());
+    EXPECT_EQ(CheckoutBlocker(r).message, U("会员M1不存在（可能已被删除）；请按“刷会员”清除本单会员后再结账"));
+}
+
+// The held sale's member decides what the recalled sale has: none clears a
+// member attached to the empty sale first, a card replaces it; the bill and the
+// credit then name the same member.
+TEST_F(HeldBillTest, RecallReplacesTheMemberAttachedToTheEmptySale) {
+    addMemberType(QStringLiteral("T2"), QStringLiteral("ZK"), 0.5, QStringLiteral("JE"), 1);
+    addMember(QStringLiteral("M2"), QStringLiteral("T2"), 0);
+    SaleBill plain = newSale();
+    plain.AddItem(QStringLiteral("A1"));
+    ASSERT_TRUE(HoldSale(plain).ok); // held id 1, no member
+    SaleBill s = heldSale();
+    ASSERT_TRUE(HoldSale(s).ok); // held id 2, member M1
+
+    SaleBill r = newSale();
+    ASSERT_TRUE(r.AttachMember(picked(QStringLiteral("M2"))));
+    ASSERT_TRUE(RecallSale(r, 1).ok);
     EXPECT_FALSE(r.hasMember());
-    r.AddItem(QStringLiteral("A1"));
-    EXPECT_EQ(r.line(3).price, 10);
+    EXPECT_EQ(r.membercode(), QString());
+    EXPECT_EQ(r.rules().zktype, QString());
+    r.AddItem(QStringLiteral("A1")); // at list price, not M2's half price
+    EXPECT_EQ(r.line(1).price, 10);
+    Checkout c(r);
+    ASSERT_TRUE(c.CashAndConfirm(20));
+    ASSERT_TRUE(SaveSale(r, c).ok);
+    EXPECT_EQ(scalar(QStringLiteral("select membercode from djm")).toString(), QString());
+    EXPECT_FALSE(scalar(QStringLiteral("select hjje from member where membercode='M2'")).isValid())
+        << "M2 is credited nothing";
+
+    SaleBill r2 = newSale();
+    ASSERT_TRUE(r2.AttachMember(picked(QStringLiteral("M2"))));
+    ASSERT_TRUE(RecallSale(r2, 2).ok);
+    EXPECT_EQ(r2.membercode(), QStringLiteral("M1"));
+    EXPECT_EQ(r2.member().name, U("会员M1"));
+    EXPECT_EQ(r2.rules().zkd, 0.8);
 }
 
 TEST_F(HeldBillTest, WholeSaleReturnNegatesTheStoredLines) {
@@ -231,6 +268,7 @@ TEST_F(HeldBillTest, WholeSaleReturnNegatesTheStoredLines) {
     EXPECT_EQ(back.line(1).je, 0);
     EXPECT_EQ(back.hjje(), -18);
     EXPECT_FALSE(back.hasMember());
+    EXPECT_EQ(back.returnOf(), saved.pid);
 
     // Refunded and saved: the counter goes back down.
     Checkout refund(back);
@@ -238,6 +276,69 @@ TEST_F(HeldBillTest, WholeSaleReturnNegatesTheStoredLines) {
     ASSERT_TRUE(SaveSale(back, refund).ok);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select lssl from bala where spno='A1'")).toDouble(), 0);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select sum(skje) from djsk")).toDouble(), 0);
+}
+
+// A member's sale taken back whole carries the member: saving the return takes
+// back the spending and the points the sale earned, and never more points.
+TEST_F(HeldBillTest, WholeSaleReturnOfAMembersSaleTakesBackPointsAndSpending) {
+    SaleBill s = newSale();
+    ASSERT_TRUE(s.AttachMember(picked(QStringLiteral("M1")))); // ZK 0.8, one point per 10
+    s.AddItem(QStringLiteral("A2")); // 20.00
+    s.AddItem(QStringLiteral("A2"));
+    s.AddItem(QStringLiteral("A3"));
+    ASSERT_TRUE(MarkGift(s, 2));
+    ASSERT_EQ(s.hjje(), 40);
+    Checkout c(s);
+    ASSERT_TRUE(c.CashAndConfirm(40));
+    const SaveResult sold = SaveSale(s, c);
+    ASSERT_TRUE(sold.ok);
+    ASSERT_EQ(sold.points, 4);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select hjscore from member where membercode='M1'")).toDouble(), 4);
+
+    // The member's type changed meanwhile: the lines keep the prices they were sold at.
+    exec(QStringLiteral("update membertype set zkd=0.5"));
+    SaleBill back = newSale();
+    ASSERT_EQ(LoadReturnLines(back, sold.pid), QString());
+    EXPECT_EQ(back.membercode(), QStringLiteral("M1"));
+    EXPECT_EQ(back.member().name, U("会员M1"));
+    EXPECT_EQ(back.hjje(), -40);
+    EXPECT_EQ(back.line(0).price, 20);
+    Checkout refund(back);
+    ASSERT_TRUE(refund.CashAndConfirm(0)); // the cash box left empty: the refund is paid out in cash
+    const SaveResult returned = SaveSale(back, refund);
+    ASSERT_TRUE(returned.ok) << returned.message.toStdString();
+    EXPECT_EQ(returned.points, -4);
+    EXPECT_EQ(scalar(QStringLiteral("select membercode from djm where pid=:p"), {{"p", returned.pid}}).toString(),
+              QStringLiteral("M1"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select hjscore from member where membercode='M1'")).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select hjje from member where membercode='M1'")).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select skje from djsk where pid=:p"), {{"p", returned.pid}}).toDouble(),
+                     -40);
+}
+
+TEST_F(HeldBillTest, ReturnTakesBackNoMorePointsThanTheSaleEarned) {
+    exec(QStringLiteral("update sktype set jfflag='T' where skno='BANK'")); // the card earns no points
+    SaleBill s = newSale();
+    ASSERT_TRUE(s.AttachMember(picked(QStringLiteral("M1"))));
+    s.AddItem(QStringLiteral("A2"));
+    Checkout c(s);
+    PayType bank;
+    for (const PayType& t : LoadPayButtons())
+        if (t.skno == QLatin1String("BANK"))
+            bank = t;
+    ASSERT_TRUE(c.PayWith(bank, 20));
+    const SaveResult sold = SaveSale(s, c);
+    ASSERT_TRUE(sold.ok);
+    EXPECT_EQ(sold.points, 0);
+
+    SaleBill back = newSale();
+    ASSERT_EQ(LoadReturnLines(back, sold.pid), QString());
+    Checkout refund(back);
+    ASSERT_TRUE(refund.CashAndConfirm(refund.CashPreset())); // refunded in cash, which earns points
+    const SaveResult returned = SaveSale(back, refund);
+    ASSERT_TRUE(returned.ok);
+    EXPECT_EQ(returned.points, 0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select hjscore from member where membercode='M1'")).toDouble(), 0);
 }
 
 } // namespace

@@ -69,8 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         AdjustCase{"RateOnRateAll", {{1, 10, 0.96, 9.6}, {3, 10, 1, 10}},
                    [](SaleBill& s) { return ApplyDiscountRate(s, 0, 4, 0.9); },
                    {{1, 10, 0.86, 8.6}, {3, 10, 0.9, 9}}},
-        AdjustCase{"RateGivesGiftAPriceAgain", {{1, 10, 1, 0, "赠送"}},
-                   [](SaleBill& s) { return ApplyDiscountRate(s, 0, 1, 0.5); }, {{1, 10, 0.5, 5, "赠送"}}},
+        // A gift line stays free whatever reprices it.
+        AdjustCase{"RateKeepsGiftFree", {{1, 10, 1, 0, "赠送"}, {1, 10, 1, 10}},
+                   [](SaleBill& s) { return ApplyDiscountRate(s, 0, 2, 0.5); },
+                   {{1, 10, 0.5, 0, "赠送"}, {1, 10, 0.5, 5}}},
         AdjustCase{"QtySingle", {{2, 10, 1, 10}, {1, 10, 1, 10}},
                    [](SaleBill& s) { return ApplyQuantity(s, 0, 1, 5); }, {{5, 10, 1, 10}, {1, 10, 1, 10}}},
         AdjustCase{"QtyAllTurnsReturnsPositive", {{2, 10, 1, 10}, {-3, 10, 1, 10, "退货"}},
@@ -94,12 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         AdjustCase{"AmountOffTotal", {{5, 10, 1, 10}, {2, 25, 1, 25}},
                    [](SaleBill& s) { return ApplyDiscountAmount(s, 0, 2, 10); },
                    {{5, 10, 0.9, 9}, {2, 25, 0.9, 22.5}}},
-        // Total 20 at list amount 120: the factor (20 - 8) / 120 replaces every
-        // discount, and the gift line gets a price again.
-        AdjustCase{"AmountOffTotalReplacesDiscountsAndPricesGifts",
+        // Total 20 at a charged list amount of 20 (the gift's list price counts
+        // for nothing): the factor (20 - 8) / 20 replaces every discount, and the
+        // gift line stays free.
+        AdjustCase{"AmountOffTotalReplacesDiscountsAndKeepsGiftsFree",
                    {{1, 100, 0.8, 0, "赠送"}, {1, 20, 1, 20}},
                    [](SaleBill& s) { return ApplyDiscountAmount(s, 0, 2, 8); },
-                   {{1, 100, 0.1, 10, "赠送"}, {1, 20, 0.1, 2}}},
+                   {{1, 100, 0.6, 0, "赠送"}, {1, 20, 0.6, 12}}},
+        AdjustCase{"NewPriceOnGiftKeepsItFree", {{1, 10, 1, 0, "赠送"}},
+                   [](SaleBill& s) { return ApplyNewPrice(s, 0, 8); }, {{1, 10, 0.8, 0, "赠送"}}},
         AdjustCase{"NewPrice", {{2, 10, 1, 10}}, [](SaleBill& s) { return ApplyNewPrice(s, 0, 8.5); },
                    {{2, 10, 0.85, 8.5}}},
         AdjustCase{"NewPriceZero", {{2, 10, 1, 10}}, [](SaleBill& s) { return ApplyNewPrice(s, 0, 0); },
@@ -138,6 +143,30 @@ TEST_F(PosTest, AmountOffTotalWithoutListAmountSetsFactorZero) {
     EXPECT_EQ(s.line(0).price, 0);
 }
 
+// What a number would make of the sale is refused before it is applied: a
+// quantity multiplied past the limit, a whole-sale discount that is no discount.
+TEST_F(PosTest, AdjustmentsThatWouldMakeTheSaleAbsurdAreRefused) {
+    addGoods(QStringLiteral("A1"), U("饼干"), 10);
+    addGoods(QStringLiteral("A2"), U("大件"), 900000);
+    SaleBill s = newSale();
+    s.AddItem(QStringLiteral("A1"));
+    setLine(s, 0, 50000, 10, 1, 10);
+    EXPECT_EQ(CheckAdjustedSale(s, [](SaleBill& t) { return ApplyQuantity(t, 0, 3, 2); }), U("数量不能超过99999"));
+    EXPECT_EQ(CheckAdjustedSale(s, [](SaleBill& t) { return ApplyQuantity(t, 0, 3, 1.5); }), QString());
+    EXPECT_EQ(s.line(0).sl, 50000) << "only a copy is tried";
+    s.AddItem(QStringLiteral("A2"));
+    EXPECT_EQ(CheckAdjustedSale(s, [](SaleBill& t) { return ApplyQuantity(t, 1, 1, 20); }), U("金额不能超过9999999.99"));
+
+    SaleBill w = newSale();
+    w.AddItem(QStringLiteral("A1"));
+    w.AddItem(QStringLiteral("A1"));
+    ASSERT_TRUE(MarkGift(w, 1)); // total 10, charged list amount 10
+    EXPECT_EQ(CheckWholeSaleDiscount(w, 5), QString());
+    EXPECT_EQ(CheckWholeSaleDiscount(w, 9.9), QString());
+    EXPECT_EQ(CheckWholeSaleDiscount(w, 10), U("合计优惠后的折扣为0，折扣值必须在0-1之间（不含0），请检查优惠金额"));
+    EXPECT_EQ(CheckWholeSaleDiscount(w, -2), U("合计优惠后的折扣为1.2，折扣值必须在0-1之间（不含0），请检查优惠金额"));
+}
+
 struct CheckCase {
     const char* name;
     std::function<QString()> check;
@@ -153,11 +182,19 @@ INSTANTIATE_TEST_SUITE_P(
     Checks, DialogCheckTest,
     ::testing::Values(
         CheckCase{"RateOne", [] { return CheckDiscountRate(1); }, ""},
-        CheckCase{"RateZero", [] { return CheckDiscountRate(0); }, ""},
-        CheckCase{"RateAboveOne", [] { return CheckDiscountRate(1.0001); }, "折扣值必须在0-1之间"},
-        CheckCase{"RateNegative", [] { return CheckDiscountRate(-0.01); }, "折扣值必须在0-1之间"},
+        CheckCase{"RateSmall", [] { return CheckDiscountRate(0.01); }, ""},
+        // A factor is written 0.95 for 95折; 0 would give the goods away.
+        CheckCase{"RateZero", [] { return CheckDiscountRate(0); }, "折扣值必须在0-1之间（不含0），95折请输入0.95"},
+        CheckCase{"RateAboveOne", [] { return CheckDiscountRate(1.0001); },
+                  "折扣值必须在0-1之间（不含0），95折请输入0.95"},
+        CheckCase{"RateTypedAsPercent", [] { return CheckDiscountRate(95); },
+                  "折扣值必须在0-1之间（不含0），95折请输入0.95"},
+        CheckCase{"RateNegative", [] { return CheckDiscountRate(-0.01); },
+                  "折扣值必须在0-1之间（不含0），95折请输入0.95"},
         CheckCase{"QtyZero", [] { return CheckQuantity(0); }, ""},
         CheckCase{"QtyNegative", [] { return CheckQuantity(-1); }, "数量值不能小于0"},
+        CheckCase{"QtyAtLimit", [] { return CheckQuantity(99999); }, ""},
+        CheckCase{"QtyBarCode", [] { return CheckQuantity(99999999999999.0); }, "数量不能超过99999"},
         CheckCase{"LineAmountEqual", [] { return CheckDiscountAmount(1, 20, 20, 100); }, ""},
         CheckCase{"LineAmountAbove", [] { return CheckDiscountAmount(1, 20.01, 20, 100); },
                   "优惠金额不能大于单项金额(20)"},
@@ -166,8 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"TotalAbove", [] { return CheckDiscountAmount(2, 12.51, 3, 12.5); },
                   "优惠金额不能大于合计金额(12.5)"},
         CheckCase{"TotalModeIgnoresLine", [] { return CheckDiscountAmount(2, 50, 3, 100); }, ""},
+        CheckCase{"AmountBarCode", [] { return CheckDiscountAmount(1, -6901234567890.0, 20, 100); },
+                  "优惠金额不能超过9999999.99"},
         CheckCase{"PriceZero", [] { return CheckPrice(0); }, ""},
-        CheckCase{"PriceNegative", [] { return CheckPrice(-0.01); }, "价格不能小于0"}),
+        CheckCase{"PriceNegative", [] { return CheckPrice(-0.01); }, "价格不能小于0"},
+        CheckCase{"PriceAtLimit", [] { return CheckPrice(999999.99); }, ""},
+        CheckCase{"PriceBarCode", [] { return CheckPrice(6901234567890.0); }, "价格不能超过999999.99"}),
     [](const ::testing::TestParamInfo<CheckCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -68,10 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NumberDialogTest,
     ::testing::Values(
         DialogCase{"ZkOne", [] { return new TfrmNewZk; }, "1", Qt::Key_F1, 1, ""},
-        DialogCase{"ZkZeroAllOnTop", [] { return new TfrmNewZk; }, "0", Qt::Key_F4, 4, ""},
+        DialogCase{"ZkSmallAllOnTop", [] { return new TfrmNewZk; }, "0.01", Qt::Key_F4, 4, ""},
+        DialogCase{"ZkZero", [] { return new TfrmNewZk; }, "0", Qt::Key_F4, 0,
+                   "折扣值必须在0-1之间（不含0），95折请输入0.95"},
+        DialogCase{"ZkTypedAsPercent", [] { return new TfrmNewZk; }, "95", Qt::Key_F1, 0,
+                   "折扣值必须在0-1之间（不含0），95折请输入0.95"},
         DialogCase{"ZkAboveOne", [] { return new TfrmNewZk; }, "1.0001", Qt::Key_F2, 0,
-                   "折扣值必须在0-1之间"},
-        DialogCase{"ZkNegative", [] { return new TfrmNewZk; }, "-0.01", Qt::Key_F3, 0, "折扣值必须在0-1之间"},
+                   "折扣值必须在0-1之间（不含0），95折请输入0.95"},
+        DialogCase{"ZkNegative", [] { return new TfrmNewZk; }, "-0.01", Qt::Key_F3, 0,
+                   "折扣值必须在0-1之间（不含0），95折请输入0.95"},
         DialogCase{"SlZero", [] { return new TfrmNewSl; }, "0", Qt::Key_F2, 2, ""},
         DialogCase{"SlMultiple", [] { return new TfrmNewSl; }, "3", Qt::Key_F3, 3, ""},
         DialogCase{"SlNegative", [] { return new TfrmNewSl; }, "-1", Qt::Key_F1, 0, "数量值不能小于0"},
@@ -82,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"PriceEnter", [] { return new TfrmNewPrice; }, "3.5", Qt::Key_Return, 1, ""},
         DialogCase{"PriceNegative", [] { return new TfrmNewPrice; }, "-1", Qt::Key_Return, 0,
                    "价格不能小于0"},
-        DialogCase{"JeEnter", [] { return new TfrmNewJe; }, "-7", Qt::Key_Return, 1, ""}),
+        DialogCase{"JeEnter", [] { return new TfrmNewJe; }, "-7", Qt::Key_Return, 1, ""},
+        DialogCase{"JeBarCode", [] { return new TfrmNewJe; }, "6901234567890", Qt::Key_Return, 0,
+                   "金额不能超过9999999.99"},
+        DialogCase{"PriceBarCode", [] { return new TfrmNewPrice; }, "6901234567890", Qt::Key_Return, 0,
+                   "价格不能超过999999.99"}),
     [](const ::testing::TestParamInfo<DialogCase>& i) { return std::string(i.param.name); });
 
 TEST(NumberDialog, EnterMovesOnSoASecondEnterPressesTheButton) {

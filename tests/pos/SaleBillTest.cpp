@@ -1,7 +1,9 @@
 #include "pos/SaleBill.h"
 
 #include "PosFixture.h"
+#include "pos/LineAdjust.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <gtest/gtest.h>
 
@@ -146,6 +148,60 @@ TEST_F(SaleBillTest, AttachingRepricesEveryLineAndRemovingPutsListPriceBack) {
         EXPECT_EQ(l.price, l.price1);
     }
     EXPECT_EQ(s.hjje(), 30);
+}
+
+// A gift line is charged nothing whatever reprices the sale.
+TEST_F(SaleBillTest, GiftLineStaysFreeWhenAMemberIsAttachedOrRemoved) {
+    addGoods(QStringLiteral("A1"), U("饼干"), 10, 9);
+    addMemberType(QStringLiteral("T1"), QStringLiteral("VIP"), 1, QStringLiteral("JE"), 10);
+    addMember(QStringLiteral("M1"), QStringLiteral("T1"));
+    SaleBill s = newSale();
+    s.AddItem(QStringLiteral("A1"));
+    s.AddItem(QStringLiteral("A1"));
+    ASSERT_TRUE(MarkGift(s, 1));
+    ASSERT_TRUE(s.AttachMember(picked(QStringLiteral("M1"))));
+    EXPECT_EQ(s.line(1).opertype, U("赠送"));
+    EXPECT_EQ(s.line(1).price1, 9);
+    EXPECT_EQ(s.line(1).price, 0);
+    EXPECT_EQ(s.line(1).je, 0);
+    EXPECT_EQ(s.hjje(), 9);
+    ASSERT_TRUE(s.RemoveMember());
+    EXPECT_EQ(s.line(1).price, 0);
+    EXPECT_EQ(s.hjje(), 10);
+}
+
+// A card that is gone, blocked or expired cannot be attached; today's last day
+// of validity still counts.
+TEST_F(SaleBillTest, BlockedExpiredOrMissingMembersAreRefused) {
+    addGoods(QStringLiteral("A1"), U("饼干"), 10);
+    addMemberType(QStringLiteral("T1"), QStringLiteral("ZK"), 0.5, QStringLiteral("JE"), 10);
+    addMember(QStringLiteral("OK"), QStringLiteral("T1"));
+    addMember(QStringLiteral("BL"), QStringLiteral("T1"));
+    addMember(QStringLiteral("EX"), QStringLiteral("T1"));
+    addMember(QStringLiteral("TD"), QStringLiteral("T1"));
+    exec(QStringLiteral("update member set state=:s where membercode='BL'"), {{"s", U("禁用")}});
+    exec(QStringLiteral("update member set overdate=:d where membercode='EX'"),
+         {{"d", QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")}});
+    exec(QStringLiteral("update member set overdate=:d where membercode='TD'"),
+         {{"d", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")}});
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+
+    EXPECT_EQ(MemberRefusal(QStringLiteral("OK")), QString());
+    EXPECT_EQ(MemberRefusal(QStringLiteral("TD")), QString());
+    EXPECT_EQ(MemberRefusal(QStringLiteral("BL")), U("会员BL已禁用，不能使用"));
+    EXPECT_EQ(MemberRefusal(QStringLiteral("EX")), U("会员EX已过期（有效期至") + yesterday + U("），不能使用"));
+    EXPECT_EQ(MemberRefusal(QStringLiteral("NO")), U("会员NO不存在（可能已被删除）"));
+    EXPECT_EQ(MemberRefusal(QStringLiteral("BL"), true), QString()) << "a return still takes points back";
+    EXPECT_EQ(MemberRefusal(QStringLiteral("NO"), true), U("会员NO不存在（可能已被删除）"));
+
+    SaleBill s = newSale();
+    s.AddItem(QStringLiteral("A1"));
+    SaleMember blocked = picked(QStringLiteral("BL"));
+    EXPECT_FALSE(s.AttachMember(blocked));
+    EXPECT_FALSE(s.hasMember());
+    EXPECT_EQ(s.line(0).price, 10);
+    EXPECT_TRUE(s.AttachMember(picked(QStringLiteral("TD"))));
+    EXPECT_EQ(s.line(0).price, 5);
 }
 
 TEST_F(SaleBillTest, MemberTypeNotOnFileKeepsTheRulesItHad) {

@@ -191,6 +191,38 @@ TEST_F(SaveSaleTest, CheckoutNotClosedOrForAnotherTotalIsRefused) {
     EXPECT_EQ(count(QStringLiteral("djm")), 0);
 }
 
+// A member deleted or blocked after being attached: the sale is refused before
+// payment and again at the save itself, with nothing written and the sale kept.
+TEST_F(SaveSaleTest, MemberGoneOrBlockedSinceAttachingIsRefused) {
+    addMemberType(QStringLiteral("T1"), QStringLiteral("LS"), 1, QStringLiteral("JE"), 1);
+    addMember(QStringLiteral("M1"), QStringLiteral("T1"), 100);
+    SaleBill s = newSale();
+    ASSERT_TRUE(s.AttachMember(picked(QStringLiteral("M1"))));
+    s.AddItem(QStringLiteral("A1"));
+    Checkout c(s);
+    ASSERT_TRUE(c.CashAndConfirm(10)); // the member is deleted while checkout is open
+    exec(QStringLiteral("delete from member where membercode='M1'"));
+    const QString before = snapshot();
+    const QString gone = U("会员M1不存在（可能已被删除）；请按“刷会员”清除本单会员后再结账");
+    EXPECT_EQ(CheckoutBlocker(s).message, gone);
+    const SaveResult r = SaveSale(s, c);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, gone);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(s.isSaved());
+    EXPECT_EQ(s.lineCount(), 1);
+    EXPECT_EQ(s.membercode(), QStringLiteral("M1"));
+    EXPECT_FALSE(dm->conn.inTransaction());
+
+    addMember(QStringLiteral("M1"), QStringLiteral("T1"), 100);
+    exec(QStringLiteral("update member set state=:s"), {{"s", U("禁用")}});
+    EXPECT_EQ(SaveSale(s, c).message, U("会员M1已禁用，不能使用；请按“刷会员”清除本单会员后再结账"));
+    ASSERT_TRUE(s.RemoveMember());
+    Checkout again(s);
+    ASSERT_TRUE(again.CashAndConfirm(10));
+    EXPECT_TRUE(SaveSale(s, again).ok);
+}
+
 TEST_F(SaveSaleTest, FailedSaveLeavesNothingAndTheNextAttemptStoresAll) {
     addMemberType(QStringLiteral("T1"), QStringLiteral("LS"), 1, QStringLiteral("JE"), 1);
     addMember(QStringLiteral("M1"), QStringLiteral("T1"));
