@@ -6,68 +6,72 @@
 #include "widgets/ToolBar.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
-#include <QResizeEvent>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// Entries as wide as their cell of the grid: a text too long for it ends in
-// "…" (the whole text is the entry's tool tip).
-class CellDelegate final : public QStyledItemDelegate {
-  public:
-    CellDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QSize hint = QStyledItemDelegate::sizeHint(option, index);
-        const QSize cell = m_view->gridSize();
-        return cell.isValid() ? QSize(cell.width() - 6, std::max(hint.height(), cell.height() - 4)) : hint;
-    }
+constexpr int kColumns = 4;
 
-  private:
-    QListView* m_view;
-};
-
-// A check list laid out in four columns that share the list's width.
-class CheckList final : public QListWidget {
-  public:
-    explicit CheckList(QWidget* parent) : QListWidget(parent) {
-        setFlow(QListView::LeftToRight);
-        setWrapping(true);
-        setResizeMode(QListView::Adjust);
-        setUniformItemSizes(true);
-        setTextElideMode(Qt::ElideRight);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setItemDelegate(new CellDelegate(this));
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* e) override {
-        const int w = std::max(80, (viewport()->width() - 1) / 4);
-        setGridSize(QSize(w, fontMetrics().height() + 14));
-        QListWidget::resizeEvent(e);
-    }
-};
-
-void fill(QListWidget* list, const QVector<RightEntry>& entries) {
-    list->clear();
-    for (const RightEntry& e : entries) {
-        auto* item = new QListWidgetItem(e.text, list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        item->setToolTip(e.text);
-    }
-    if (list->count() > 0)
-        list->setCurrentRow(0);
+void fill(RightsCheckList* list, const QVector<RightEntry>& entries) {
+    QStringList texts;
+    for (const RightEntry& e : entries)
+        texts << e.text;
+    list->setEntries(texts);
 }
 
 } // namespace
+
+RightsCheckList::RightsCheckList(QWidget* parent) : QTableWidget(parent) {
+    setColumnCount(kColumns);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(30);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabKeyNavigation(false); // Tab leaves the list
+}
+
+void RightsCheckList::setEntries(const QStringList& texts) {
+    clearContents();
+    m_count = int(texts.size());
+    const int rows = (m_count + kColumns - 1) / kColumns;
+    setRowCount(rows);
+    for (int i = 0; i < m_count; ++i) {
+        auto* item = new QTableWidgetItem(texts[i]);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setToolTip(texts[i]);
+        setItem(i % rows, i / rows, item);
+    }
+    if (m_count > 0)
+        setCurrentCell(0, 0);
+}
+
+QTableWidgetItem* RightsCheckList::entry(int i) const {
+    if (i < 0 || i >= m_count)
+        return nullptr;
+    const int rows = rowCount();
+    return item(i % rows, i / rows);
+}
+
+QTableWidgetItem* RightsCheckList::findEntry(const QString& text) const {
+    for (int i = 0; i < m_count; ++i)
+        if (entry(i)->text() == text)
+            return entry(i);
+    return nullptr;
+}
 
 TfrmRoleList::TfrmRoleList(QWidget* parent) : TfrmInBase(parent) {
     setObjectName(QStringLiteral("frmRoleList"));
@@ -93,9 +97,9 @@ TfrmRoleList::TfrmRoleList(QWidget* parent) : TfrmInBase(parent) {
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pages"));
-    list = new CheckList(pages);
+    list = new RightsCheckList(pages);
     list->setObjectName(QStringLiteral("list"));
-    list2 = new CheckList(pages);
+    list2 = new RightsCheckList(pages);
     list2->setObjectName(QStringLiteral("list2"));
     pages->addTab(list, QStringLiteral("菜单权限"));
     pages->addTab(list2, QStringLiteral("附加权限"));
@@ -140,16 +144,16 @@ void TfrmRoleList::LoadRights() {
 
 void TfrmRoleList::showTicks() {
     for (int i = 0; i < list->count() && i < Rights.menus.size(); ++i)
-        list->item(i)->setCheckState(Rights.menus[i].checked ? Qt::Checked : Qt::Unchecked);
+        list->entry(i)->setCheckState(Rights.menus[i].checked ? Qt::Checked : Qt::Unchecked);
     for (int i = 0; i < list2->count() && i < Rights.funcs.size(); ++i)
-        list2->item(i)->setCheckState(Rights.funcs[i].checked ? Qt::Checked : Qt::Unchecked);
+        list2->entry(i)->setCheckState(Rights.funcs[i].checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TfrmRoleList::takeTicks() {
     for (int i = 0; i < list->count() && i < Rights.menus.size(); ++i)
-        Rights.menus[i].checked = list->item(i)->checkState() == Qt::Checked;
+        Rights.menus[i].checked = list->entry(i)->checkState() == Qt::Checked;
     for (int i = 0; i < list2->count() && i < Rights.funcs.size(); ++i)
-        Rights.funcs[i].checked = list2->item(i)->checkState() == Qt::Checked;
+        Rights.funcs[i].checked = list2->entry(i)->checkState() == Qt::Checked;
 }
 
 void TfrmRoleList::btnSelectClick() {

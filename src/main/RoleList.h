@@ -9,12 +9,31 @@
 #include "app/InBase.h"
 #include "lib/Operators.h"
 
+#include <QTableWidget>
+
 class QComboBox;
-class QListWidget;
 class QTabWidget;
 class QToolButton;
 class TitlePanel;
 class ToolBar;
+
+// A check list in four columns that share the list's width, filled column
+// by column; Space ticks the current entry.
+class RightsCheckList final : public QTableWidget {
+    Q_OBJECT
+  public:
+    explicit RightsCheckList(QWidget* parent = nullptr);
+
+    void setEntries(const QStringList& texts);
+    int count() const { return m_count; }
+    // Entry i in list order.
+    QTableWidgetItem* entry(int i) const;
+    // The entry showing exactly this text; nullptr when none.
+    QTableWidgetItem* findEntry(const QString& text) const;
+
+  private:
+    int m_count = 0;
+};
 
 class TfrmRoleList final : public TfrmInBase {
     Q_OBJECT
@@ -29,8 +48,8 @@ class TfrmRoleList final : public TfrmInBase {
     // One entry per operator but 001, "[" + code + "]" + name; the code is the entry's data.
     QComboBox* cboName;
     QTabWidget* pages;
-    QListWidget* list;  // menu rights, tab "菜单权限"
-    QListWidget* list2; // function rights, tab "附加权限"
+    RightsCheckList* list;  // menu rights, tab "菜单权限"
+    RightsCheckList* list2; // function rights, tab "附加权限"
 
     // The rights in memory, parallel to list and list2.
     OperatorRights Rights;

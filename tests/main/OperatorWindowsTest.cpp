@@ -30,7 +30,6 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -97,9 +96,8 @@ class OperatorWindowsTest : public TestDb {
     static void select(TfrmOperator& w, const QString& operno) {
         ASSERT_TRUE(w.ADOQuery1->locate("operno", operno));
     }
-    static QListWidgetItem* item(QListWidget* list, const QString& text) {
-        const auto found = list->findItems(text, Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.front();
+    static QTableWidgetItem* item(RightsCheckList* list, const QString& text) {
+        return list->findEntry(text);
     }
 };
 
@@ -258,7 +256,7 @@ TEST_F(OperatorWindowsTest, RightsEditorListsOperatorsByCodeAndSavesTheTicksThat
 
     shot(&w, "rolelist_1000.png");
     Messages::Recorder rec;
-    QListWidgetItem* pos = item(w.list, U("日常业务->前台销售"));
+    QTableWidgetItem* pos = item(w.list, U("日常业务->前台销售"));
     ASSERT_NE(pos, nullptr);
     // Ticked from the keyboard: Space on the current entry.
     w.list->setFocus();
@@ -364,7 +362,7 @@ TEST_F(OperatorWindowsTest, OwnerGivesACashierRightsAndTheCashierWorksWithinThem
     item(roles->list, U("日常业务->进货单"))->setCheckState(Qt::Unchecked);
     shot(main.get(), "rolelist_menus.png");
     roles->pages->setCurrentIndex(1);
-    QListWidgetItem* gift = item(roles->list2, U("日常业务->前台销售->赠送(F6)"));
+    QTableWidgetItem* gift = item(roles->list2, U("日常业务->前台销售->赠送(F6)"));
     ASSERT_NE(gift, nullptr);
     gift->setCheckState(Qt::Unchecked);
     shot(main.get(), "rolelist_functions.png");
