@@ -274,6 +274,7 @@ void TfrmMain::buildPages() {
     welcome->setObjectName(QStringLiteral("lblHomeTitle"));
     bk->addWidget(welcome);
     auto* grid = new QGridLayout;
+    grid->setObjectName(QStringLiteral("gridShortcuts"));
     grid->setHorizontalSpacing(22);
     grid->setVerticalSpacing(22);
     imgKc = makeShortcut(QStringLiteral("imgKc"), 1307, QStringLiteral("库 存"), NavImage(24));
@@ -310,8 +311,20 @@ void TfrmMain::buildStatusBar() {
 void TfrmMain::applyShortcutRights() {
     if (CurOperNo == QLatin1String("001"))
         return;
-    for (QToolButton* b : {imgKc, imgPos, imgCg, imgLs, imgCb, imgLr})
-        b->setEnabled(HasRight(b->property("tag").toInt()));
+    // An operator sees only the shortcuts of the items he may use, packed
+    // together in their order; without any, the panel is not shown.
+    auto* grid = pnlBk->findChild<QGridLayout*>(QStringLiteral("gridShortcuts"));
+    int shown = 0;
+    for (QToolButton* b : {imgPos, imgCg, imgKc, imgLs, imgCb, imgLr}) {
+        const bool right = HasRight(b->property("tag").toInt());
+        b->setVisible(right);
+        grid->removeWidget(b);
+        if (right) {
+            grid->addWidget(b, shown / 3, shown % 3);
+            ++shown;
+        }
+    }
+    pnlBk->setVisible(shown > 0);
 }
 
 // ---- navigation -----------------------------------------------------------------

@@ -233,10 +233,11 @@ TEST_F(MainFrmTest, AnOperatorWithTwoRightsSeesOnlyThoseAndNoEmptyGroup) {
     EXPECT_EQ(pos->showtype, QStringLiteral("IN"));
     EXPECT_EQ(m.ItemObject(itemOf(QStringLiteral("关于"))), nullptr); // help items have no record
 
-    EXPECT_TRUE(m.imgPos->isEnabled());
-    EXPECT_TRUE(m.imgKc->isEnabled());
+    // Only the shortcuts of items he may use are on the home page.
+    EXPECT_FALSE(m.imgPos->isHidden());
+    EXPECT_FALSE(m.imgKc->isHidden());
     for (QToolButton* b : {m.imgCg, m.imgLs, m.imgCb, m.imgLr})
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
 }
 
 struct GroupIndexCase {

@@ -1,0 +1,110 @@
+#include "main/OperatorAdd.h"
+
+#include "app/Messages.h"
+#include "db/SqlError.h"
+#include "lib/Operators.h"
+#include "widgets/KeyNav.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmOperatorAdd::TfrmOperatorAdd(QWidget* parent) : TfrmModalBase(parent) {
+    setObjectName(QStringLiteral("frmOperatorAdd"));
+    setWindowTitle(QStringLiteral("创建操作员"));
+
+    auto edit = [this](const char* name, int maxLength, bool masked) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLength);
+        e->setMinimumWidth(220);
+        if (masked)
+            e->setEchoMode(QLineEdit::Password);
+        return e;
+    };
+    edtNo = edit("edtNo", kOperNoMaxLength, false);
+    edtName = edit("edtName", 50, false);
+    edtPwd = edit("edtPwd", kPasswordMaxLength, true);
+    edtPwd1 = edit("edtPwd1", kPasswordMaxLength, true);
+
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(12);
+    const QStringList labels{QStringLiteral("操作员编码："), QStringLiteral("操作员名称："),
+                             QStringLiteral("密    码："), QStringLiteral("确认密码：")};
+    const QList<QLineEdit*> edits{edtNo, edtName, edtPwd, edtPwd1};
+    for (int i = 0; i < edits.size(); ++i) {
+        auto* l = new QLabel(labels[i], this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setBuddy(edits[i]);
+        form->addWidget(l, i, 0);
+        form->addWidget(edits[i], i, 1);
+    }
+    form->setColumnStretch(1, 1);
+
+    btnYes = new QPushButton(QStringLiteral("保存"), this);
+    btnYes->setObjectName(QStringLiteral("btnYes"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {btnYes, btnCancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(88);
+        buttons->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(18);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    setTabOrder(edtNo, edtName);
+    setTabOrder(edtName, edtPwd);
+    setTabOrder(edtPwd, edtPwd1);
+    setTabOrder(edtPwd1, btnYes);
+    setTabOrder(btnYes, btnCancel);
+
+    connect(btnYes, &QPushButton::clicked, this, &TfrmOperatorAdd::btnYesClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter moves to the next box and is not passed on; on a button it presses it.
+    new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) {
+        if (!IsPlainEnter(e) || target->window() != this)
+            return false;
+        if (auto* b = qobject_cast<QPushButton*>(target))
+            b->click();
+        else
+            FocusNextControl(target);
+        return true;
+    });
+    edtNo->setFocus();
+}
+
+void TfrmOperatorAdd::btnYesClick() {
+    QString refusal;
+    try {
+        refusal = AddOperator(edtNo->text(), edtName->text(), edtPwd->text(), edtPwd1->text());
+    } catch (const std::exception& e) {
+        Messages::error(QStringLiteral("保存失败(") + ErrorText(e) + u')');
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        Messages::error(refusal);
+        if (refusal == kNoNameRefusal)
+            edtName->setFocus();
+        else if (refusal == kPasswordsDifferRefusal)
+            edtPwd1->setFocus();
+        else
+            edtNo->setFocus();
+        return;
+    }
+    ++Added;
+    for (QLineEdit* e : {edtNo, edtName, edtPwd, edtPwd1})
+        e->clear();
+    edtNo->setFocus();
+}

@@ -1,0 +1,110 @@
+#include "main/OperatorPwd.h"
+
+#include "app/FormRegistry.h"
+#include "app/MainDM.h"
+#include "app/Messages.h"
+#include "db/SqlError.h"
+#include "lib/Operators.h"
+#include "widgets/KeyNav.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmOperatorPwd::TfrmOperatorPwd(QWidget* parent) : TfrmModalBase(parent) {
+    setObjectName(QStringLiteral("frmOperatorPwd"));
+    setWindowTitle(QStringLiteral("修改密码"));
+
+    edtName = new QLabel(CurOperName, this);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    edtName->setProperty("emphasis", true);
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(kPasswordMaxLength); // the login takes no more
+        e->setEchoMode(QLineEdit::Password);
+        e->setMinimumWidth(220);
+        return e;
+    };
+    edtOldPwd = edit("edtOldPwd");
+    edtPwd = edit("edtPwd");
+    edtPwd1 = edit("edtPwd1");
+
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(12);
+    const QStringList labels{QStringLiteral("操作员名称："), QStringLiteral("旧密码："),
+                             QStringLiteral("新密码："), QStringLiteral("新密码确认：")};
+    const QList<QWidget*> fields{edtName, edtOldPwd, edtPwd, edtPwd1};
+    for (int i = 0; i < fields.size(); ++i) {
+        auto* l = new QLabel(labels[i], this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setBuddy(fields[i]);
+        form->addWidget(l, i, 0);
+        form->addWidget(fields[i], i, 1);
+    }
+    form->setColumnStretch(1, 1);
+
+    btnYes = new QPushButton(QStringLiteral("保存"), this);
+    btnYes->setObjectName(QStringLiteral("btnYes"));
+    btnCancel = new QPushButton(QStringLiteral("退出"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {btnYes, btnCancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(88);
+        buttons->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(18);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    setTabOrder(edtOldPwd, edtPwd);
+    setTabOrder(edtPwd, edtPwd1);
+    setTabOrder(edtPwd1, btnYes);
+    setTabOrder(btnYes, btnCancel);
+
+    connect(btnYes, &QPushButton::clicked, this, &TfrmOperatorPwd::btnYesClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter moves to the next box and is not passed on; on a button it presses it.
+    new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) {
+        if (!IsPlainEnter(e) || target->window() != this)
+            return false;
+        if (auto* b = qobject_cast<QPushButton*>(target))
+            b->click();
+        else
+            FocusNextControl(target);
+        return true;
+    });
+    edtOldPwd->setFocus();
+}
+
+void TfrmOperatorPwd::btnYesClick() {
+    QString refusal;
+    try {
+        refusal = ChangeOwnPassword(CurOperNo, edtOldPwd->text(), edtPwd->text(), edtPwd1->text());
+    } catch (const std::exception& e) {
+        Messages::error(QStringLiteral("保存失败(") + ErrorText(e) + u')');
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        Messages::error(refusal);
+        (refusal == kPasswordsDifferRefusal ? edtPwd1 : edtOldPwd)->setFocus();
+        return;
+    }
+    // The boxes are emptied: the old password typed is no longer the password.
+    for (QLineEdit* e : {edtOldPwd, edtPwd, edtPwd1})
+        e->clear();
+    Messages::information(QStringLiteral("密码修改成功"));
+    edtOldPwd->setFocus();
+}
+
+REGISTER_FORM_CLASS(TfrmOperatorPwd);
