@@ -388,7 +388,9 @@ void TfrmBillForm::btnListClick() {
         return;
     int pid = 0;
     bool voided = false;
-    if (!ChooseBill(pid, voided) || pid == 0)
+    const bool chosen = ChooseBill(pid, voided);
+    ReactivateWindow();
+    if (!chosen || pid == 0)
         return;
     doc.LoadBill(pid, voided);
     ApplyEditMode();
@@ -446,12 +448,18 @@ bool TfrmBillForm::CanClosePage() {
 // Supplier box ---------------------------------------------------------------------------------
 
 bool TfrmBillForm::PickSeller(const QString& preset) {
-    TfrmSelSeller dlg(this);
-    if (!preset.isEmpty())
-        dlg.edt->setText(preset);
-    if (dlg.exec() != QDialog::Accepted || dlg.SelCode.isEmpty())
+    QString code;
+    {
+        TfrmSelSeller dlg(this);
+        if (!preset.isEmpty())
+            dlg.edt->setText(preset);
+        if (dlg.exec() == QDialog::Accepted)
+            code = dlg.SelCode;
+    }
+    ReactivateWindow();
+    if (code.isEmpty())
         return false;
-    doc.SetSeller(dlg.SelCode);
+    doc.SetSeller(code);
     return true;
 }
 
@@ -499,7 +507,12 @@ void TfrmBillForm::edtSellerButtonClick() {
 
 void TfrmBillForm::FocusAfterSeller() {
     // After the picker has closed and the window is active again.
-    QTimer::singleShot(0, this, [this] { edtMm->setFocus(); });
+    QTimer::singleShot(0, this, [this] {
+        // Unless the user has gone on meanwhile.
+        const QWidget* f = QApplication::focusWidget();
+        if (!f || f == edtSeller || !isAncestorOf(f))
+            edtMm->setFocus();
+    });
 }
 
 bool TfrmBillForm::eventFilter(QObject* watched, QEvent* event) {
@@ -522,12 +535,22 @@ bool TfrmBillForm::eventFilter(QObject* watched, QEvent* event) {
 // Items ---------------------------------------------------------------------------------------
 
 QString TfrmBillForm::PickGoods(const QString& preset) {
-    TfrmSelGoods dlg(this);
-    if (!preset.isEmpty())
-        dlg.edt->setText(preset);
-    if (dlg.exec() != QDialog::Accepted)
-        return {};
-    return dlg.SelCode;
+    QString code;
+    {
+        TfrmSelGoods dlg(this);
+        if (!preset.isEmpty())
+            dlg.edt->setText(preset);
+        if (dlg.exec() == QDialog::Accepted)
+            code = dlg.SelCode;
+    }
+    ReactivateWindow();
+    return code;
+}
+
+void TfrmBillForm::ReactivateWindow() {
+    // After a dialog closes no window is active until one is made so, and
+    // neither the focus nor the shortcuts would work until then.
+    window()->activateWindow();
 }
 
 void TfrmBillForm::edtInputEnter() {
@@ -585,7 +608,7 @@ bool TfrmBillForm::GridCodeEnter(int row, int column, const QString& text) {
         return true;
     }
     doc.SetLineItem(code);
-    FocusGridColumn(QStringLiteral("sl"));
+    QTimer::singleShot(0, this, [this] { FocusGridColumn(QStringLiteral("sl")); });
     return true;
 }
 

@@ -101,6 +101,7 @@ class TfrmBillForm : public TfrmInBase {
     bool TakeSellerText(const QString& text);
     bool PickSeller(const QString& preset);
     void FocusAfterSeller();
+    void ReactivateWindow();
     // An item for the current line from the grid's code column.
     bool GridCodeEnter(int row, int column, const QString& text);
     void PickLineItem(const QString& preset);

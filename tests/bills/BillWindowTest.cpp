@@ -242,6 +242,7 @@ TEST_F(BillWindowTest, APurchaseBillEnteredByKeysChangedReversedAndCosted) {
     w->btnAppend->click();
     TypeText(w->edtSeller, U("娃哈哈"));
     QTest::keyClick(w->edtSeller, Qt::Key_Return);
+    QApplication::processEvents();
     w->edtInput->setFocus();
     QTest::keyClicks(w->edtInput, "6901002");
     QTest::keyClick(w->edtInput, Qt::Key_Return);
@@ -261,8 +262,8 @@ TEST_F(BillWindowTest, APurchaseBillEnteredByKeysChangedReversedAndCosted) {
     ASSERT_TRUE(admin.waitForFinished(60000));
     EXPECT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().toStdString();
     EXPECT_DOUBLE_EQ(scalar("select cbje from djd where pid=100").toDouble(), 7.5) << "3 at the purchase price 2.50";
-    EXPECT_DOUBLE_EQ(scalar("select qcsl from goods where spno='G2'").toDouble(), 17.0);
-    EXPECT_DOUBLE_EQ(scalar("select qcje from goods where spno='G2'").toDouble(), 42.5);
+    EXPECT_DOUBLE_EQ(scalar("select cbsl from goods where spno='G2'").toDouble(), 17.0);
+    EXPECT_DOUBLE_EQ(scalar("select cbje from goods where spno='G2'").toDouble(), 42.5);
 }
 
 TEST_F(BillWindowTest, TheNewBillTaskTwiceKeepsTheBillBeingEntered) {
@@ -308,6 +309,8 @@ TEST_F(BillWindowTest, TheStockTakeBillTakesItemsInTheGridAndChecksStock) {
     EXPECT_EQ(w->grid->view()->currentIndex().column(), w->grid->columnOfField("sl")) << "on to the quantity";
     typeCell(w->grid, "sl", "-5");
     QTest::keyClick(w, Qt::Key_Insert);
+    ASSERT_EQ(w->grid->rowCount(), 2);
+    ASSERT_EQ(w->doc.D.recNo(), 1);
     {
         ModalDriver driver;
         expectPickSecond(driver, U("雪碧"));
@@ -322,10 +325,12 @@ TEST_F(BillWindowTest, TheStockTakeBillTakesItemsInTheGridAndChecksStock) {
         QLineEdit* e = CellEditor(w->grid);
         ASSERT_NE(e, nullptr);
         QTest::keyClick(e, Qt::Key_F2);
+        QApplication::processEvents();
     }
     EXPECT_EQ(w->doc.D.fieldText("spno"), "G3");
 
     Messages::Recorder messages;
+    QApplication::processEvents();
     QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(messages.texts(), (std::vector<QString>{U("商品G1库存不足")}));
     EXPECT_EQ(w->doc.EditState, BillDoc::StateNew);
