@@ -111,6 +111,8 @@ QString AdminUsage() {
         "                             计算月成本 / calculate the cost of a month\n"
         "  reorganise                 库存整理：按单据重算库存计数 / rebuild the stock counters from the "
         "bills\n"
+        "  pinyin                     按名称补全商品和厂商的空拼音简码 / fill the empty help codes of goods\n"
+        "                             and suppliers from their names (typed codes are kept)\n"
         "  help                       显示本说明 / show this help\n"
         "\n"
         "选项 Options:\n"
@@ -179,7 +181,7 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
 
         static const QStringList withDatabase = {QStringLiteral("demo"), QStringLiteral("sql"),
                                                  QStringLiteral("check"), QStringLiteral("cost"),
-                                                 QStringLiteral("reorganise")};
+                                                 QStringLiteral("reorganise"), QStringLiteral("pinyin")};
         if (!withDatabase.contains(command)) {
             if (command.startsWith(u'-'))
                 return UsageError(err, QStringLiteral("不认识的选项：%1 / unknown option").arg(command));
@@ -197,9 +199,9 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             sql = ParseSql(rest, err);
             if (!sql)
                 return kUsage;
-        } else if (command == QLatin1String("check") && !rest.isEmpty()) {
+        } else if ((command == QLatin1String("check") || command == QLatin1String("pinyin")) && !rest.isEmpty()) {
             return UsageError(err,
-                              QStringLiteral("check 不认识的参数：%1 / unknown argument").arg(rest.first()));
+                              QStringLiteral("%1 不认识的参数：%2 / unknown argument").arg(command, rest.first()));
         }
 
         TdmMain dm;
@@ -221,6 +223,8 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             return AdminDemo(dm, demo->end, QDateTime::currentDateTime(), out, err);
         if (command == QLatin1String("cost"))
             return AdminCost(dm, rest, out, err);
+        if (command == QLatin1String("pinyin"))
+            return AdminPinyin(dm, out, err);
         return AdminReorganise(dm, rest, out, err);
     } catch (const std::exception& e) {
         err << ErrorText(e) << Qt::endl;

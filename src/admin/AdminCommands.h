@@ -32,5 +32,8 @@ using SqlBinds = QList<std::pair<QString, QString>>;
 int AdminSql(TdmMain& dm, const QString& statement, const SqlBinds& binds, QTextStream& out,
              QTextStream& err);
 
+// "pinyin": the empty help codes of goods and suppliers filled from their names.
+int AdminPinyin(TdmMain& dm, QTextStream& out, QTextStream& err);
+
 // "check": integrity, schema, delivered rows and stock counters against bills.
 int AdminCheck(TdmMain& dm, QTextStream& out, QTextStream& err);
