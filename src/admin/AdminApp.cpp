@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "db/SqlError.h"
 #include "lib/MyFun.h"
+#include "reports/ReportCatalog.h"
 
 #include <QFileInfo>
 #include <optional>
@@ -113,6 +114,9 @@ QString AdminUsage() {
         "bills\n"
         "  pinyin                     按名称补全商品和厂商的空拼音简码 / fill the empty help codes of goods\n"
         "                             and suppliers from their names (typed codes are kept)\n"
+        "  report [NAME] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [条件 filters] [--format csv|xlsx] [--out FILE]\n"
+        "                             输出报表（与报表窗口的行相同）；不带报表名时列出报表和条件\n"
+        "                             print a report (the rows of its window); without NAME: the reports\n"
         "  help                       显示本说明 / show this help\n"
         "\n"
         "选项 Options:\n"
@@ -181,7 +185,8 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
 
         static const QStringList withDatabase = {QStringLiteral("demo"), QStringLiteral("sql"),
                                                  QStringLiteral("check"), QStringLiteral("cost"),
-                                                 QStringLiteral("reorganise"), QStringLiteral("pinyin")};
+                                                 QStringLiteral("reorganise"), QStringLiteral("pinyin"),
+                                                 QStringLiteral("report")};
         if (!withDatabase.contains(command)) {
             if (command.startsWith(u'-'))
                 return UsageError(err, QStringLiteral("不认识的选项：%1 / unknown option").arg(command));
@@ -199,6 +204,11 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             sql = ParseSql(rest, err);
             if (!sql)
                 return kUsage;
+        } else if (command == QLatin1String("report") && rest.isEmpty()) {
+            out << ReportUsage();
+            return kOk;
+        } else if (command == QLatin1String("report") && !FindReport(rest.first())) {
+            return UsageError(err, QStringLiteral("没有这个报表：%1 / no such report").arg(rest.first()));
         } else if ((command == QLatin1String("check") || command == QLatin1String("pinyin")) && !rest.isEmpty()) {
             return UsageError(err,
                               QStringLiteral("%1 不认识的参数：%2 / unknown argument").arg(command, rest.first()));
@@ -217,6 +227,8 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             return AdminCheck(dm, out, err);
         if (command == QLatin1String("sql"))
             return AdminSql(dm, sql->first, sql->second, out, err);
+        if (command == QLatin1String("report"))
+            return AdminReport(dm, rest, out, err);
 
         LogInBuiltInOperator(dm);
         if (command == QLatin1String("demo"))

@@ -37,3 +37,9 @@ int AdminPinyin(TdmMain& dm, QTextStream& out, QTextStream& err);
 
 // "check": integrity, schema, delivered rows and stock counters against bills.
 int AdminCheck(TdmMain& dm, QTextStream& out, QTextStream& err);
+
+// "report NAME [--from D] [--to D] [--filter value ...] [--format csv|xlsx] [--out FILE]":
+// a report of the program, from the same description as its window. Without
+// a name: the list of reports and their filters.
+int AdminReport(TdmMain& dm, const QStringList& args, QTextStream& out, QTextStream& err);
+QString ReportUsage();
