@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +112,10 @@ QString AdminUsage() {
         "                             计算月成本 / calculate the cost of a month\n"
         "  reorganise                 库存整理：按单据重算库存计数 / rebuild the stock counters from the "
         "bills\n"
+        "  backup [--dir 目录]         数据备份：在目录中写入 jxc_ls_yyyyMMdd_HHmmss.bak（程序和收银机可继续使用）\n"
+        "                             write a backup archive into DIR (default: the backup window's directory)\n"
+        "  restore 文件 [--yes]        数据恢复：检查备份文件后取代当前数据库（无人确认时须加 --yes）\n"
+        "                             check a backup archive and put it in place of the database\n"
         "  help                       显示本说明 / show this help\n"
         "\n"
         "选项 Options:\n"
@@ -175,6 +180,15 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
                     return UsageError(err, QStringLiteral("init 不认识的参数：%1 / unknown argument").arg(a));
             }
             return AdminInit(dbPath, force, out, err);
+        }
+        // Backup and restore open the database themselves (a restore may replace a damaged one).
+        if (command == QLatin1String("backup"))
+            return AdminBackup(dbPath, rest, out, err);
+        if (command == QLatin1String("restore")) {
+            std::function<bool(const QString&)> confirm;
+            if (isatty(STDIN_FILENO))
+                confirm = [&err](const QString& q) { return AskOnTerminal(q, err); };
+            return AdminRestore(dbPath, rest, out, err, confirm);
         }
 
         static const QStringList withDatabase = {QStringLiteral("demo"), QStringLiteral("sql"),
