@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +118,10 @@ QString AdminUsage() {
         "  report [NAME] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [条件 filters] [--format csv|xlsx] [--out FILE]\n"
         "                             输出报表（与报表窗口的行相同）；不带报表名时列出报表和条件\n"
         "                             print a report (the rows of its window); without NAME: the reports\n"
+        "  backup [--dir 目录]         数据备份：在目录中写入 jxc_ls_yyyyMMdd_HHmmss.bak（程序和收银机可继续使用）\n"
+        "                             write a backup archive into DIR (default: the backup window's directory)\n"
+        "  restore 文件 [--yes]        数据恢复：检查备份文件后取代当前数据库（无人确认时须加 --yes）\n"
+        "                             check a backup archive and put it in place of the database\n"
         "  help                       显示本说明 / show this help\n"
         "\n"
         "选项 Options:\n"
@@ -181,6 +186,15 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
                     return UsageError(err, QStringLiteral("init 不认识的参数：%1 / unknown argument").arg(a));
             }
             return AdminInit(dbPath, force, out, err);
+        }
+        // Backup and restore open the database themselves (a restore may replace a damaged one).
+        if (command == QLatin1String("backup"))
+            return AdminBackup(dbPath, rest, out, err);
+        if (command == QLatin1String("restore")) {
+            std::function<bool(const QString&)> confirm;
+            if (isatty(STDIN_FILENO))
+                confirm = [&err](const QString& q) { return AskOnTerminal(q, err); };
+            return AdminRestore(dbPath, rest, out, err, confirm);
         }
 
         static const QStringList withDatabase = {QStringLiteral("demo"), QStringLiteral("sql"),
