@@ -276,8 +276,10 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
 // QueryExportSource ------------------------------------------------------------------------
 
 QueryExportSource::QueryExportSource(const ReportDef& def, const Query& q) : m_def(def), m_q(q) {
-    for (const ReportColumn& c : def.columns)
+    for (const ReportColumn& c : def.columns) {
         m_field << q.fieldIndex(c.field);
+        m_format << DisplayFormat(c.format);
+    }
 }
 
 QVector<ExportColumn> QueryExportSource::columns() const {
@@ -297,7 +299,7 @@ QVariant QueryExportSource::value(int row, int column) const {
 }
 
 QString QueryExportSource::text(int row, int column) const {
-    return ReportCellText(m_def.columns[column], value(row, column));
+    return m_format[column].text(value(row, column));
 }
 
 QVector<ExportFooterCell> QueryExportSource::footer() const {
