@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -112,9 +113,15 @@ QString AdminUsage() {
         "                             计算月成本 / calculate the cost of a month\n"
         "  reorganise                 库存整理：按单据重算库存计数 / rebuild the stock counters from the "
         "bills\n"
+        "  pinyin                     按名称补全商品和厂商的空拼音简码 / fill the empty help codes of goods\n"
+        "                             and suppliers from their names (typed codes are kept)\n"
         "  report [NAME] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [条件 filters] [--format csv|xlsx] [--out FILE]\n"
         "                             输出报表（与报表窗口的行相同）；不带报表名时列出报表和条件\n"
         "                             print a report (the rows of its window); without NAME: the reports\n"
+        "  backup [--dir 目录]         数据备份：在目录中写入 jxc_ls_yyyyMMdd_HHmmss.bak（程序和收银机可继续使用）\n"
+        "                             write a backup archive into DIR (default: the backup window's directory)\n"
+        "  restore 文件 [--yes]        数据恢复：检查备份文件后取代当前数据库（无人确认时须加 --yes）\n"
+        "                             check a backup archive and put it in place of the database\n"
         "  help                       显示本说明 / show this help\n"
         "\n"
         "选项 Options:\n"
@@ -180,10 +187,20 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             }
             return AdminInit(dbPath, force, out, err);
         }
+        // Backup and restore open the database themselves (a restore may replace a damaged one).
+        if (command == QLatin1String("backup"))
+            return AdminBackup(dbPath, rest, out, err);
+        if (command == QLatin1String("restore")) {
+            std::function<bool(const QString&)> confirm;
+            if (isatty(STDIN_FILENO))
+                confirm = [&err](const QString& q) { return AskOnTerminal(q, err); };
+            return AdminRestore(dbPath, rest, out, err, confirm);
+        }
 
         static const QStringList withDatabase = {QStringLiteral("demo"), QStringLiteral("sql"),
                                                  QStringLiteral("check"), QStringLiteral("cost"),
-                                                 QStringLiteral("reorganise"), QStringLiteral("report")};
+                                                 QStringLiteral("reorganise"), QStringLiteral("pinyin"),
+                                                 QStringLiteral("report")};
         if (!withDatabase.contains(command)) {
             if (command.startsWith(u'-'))
                 return UsageError(err, QStringLiteral("不认识的选项：%1 / unknown option").arg(command));
@@ -206,9 +223,9 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             return kOk;
         } else if (command == QLatin1String("report") && !FindReport(rest.first())) {
             return UsageError(err, QStringLiteral("没有这个报表：%1 / no such report").arg(rest.first()));
-        } else if (command == QLatin1String("check") && !rest.isEmpty()) {
+        } else if ((command == QLatin1String("check") || command == QLatin1String("pinyin")) && !rest.isEmpty()) {
             return UsageError(err,
-                              QStringLiteral("check 不认识的参数：%1 / unknown argument").arg(rest.first()));
+                              QStringLiteral("%1 不认识的参数：%2 / unknown argument").arg(command, rest.first()));
         }
 
         TdmMain dm;
@@ -232,6 +249,8 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             return AdminDemo(dm, demo->end, QDateTime::currentDateTime(), out, err);
         if (command == QLatin1String("cost"))
             return AdminCost(dm, rest, out, err);
+        if (command == QLatin1String("pinyin"))
+            return AdminPinyin(dm, out, err);
         return AdminReorganise(dm, rest, out, err);
     } catch (const std::exception& e) {
         err << ErrorText(e) << Qt::endl;

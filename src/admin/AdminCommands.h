@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 #include <utility>
 
 class TdmMain;
@@ -32,6 +33,9 @@ using SqlBinds = QList<std::pair<QString, QString>>;
 int AdminSql(TdmMain& dm, const QString& statement, const SqlBinds& binds, QTextStream& out,
              QTextStream& err);
 
+// "pinyin": the empty help codes of goods and suppliers filled from their names.
+int AdminPinyin(TdmMain& dm, QTextStream& out, QTextStream& err);
+
 // "check": integrity, schema, delivered rows and stock counters against bills.
 int AdminCheck(TdmMain& dm, QTextStream& out, QTextStream& err);
 
@@ -40,3 +44,15 @@ int AdminCheck(TdmMain& dm, QTextStream& out, QTextStream& err);
 // a name: the list of reports and their filters.
 int AdminReport(TdmMain& dm, const QStringList& args, QTextStream& out, QTextStream& err);
 QString ReportUsage();
+// "backup [--dir DIR]": a backup archive of the database at dbPath in DIR (default:
+// the backup window's directory), taken while the program and tills keep running.
+int AdminBackup(const QString& dbPath, const QStringList& args, QTextStream& out, QTextStream& err);
+
+// "restore FILE [--yes]": the archive checked and put in place of the database at
+// dbPath, which is then opened as the program opens it. Without --yes, confirm is
+// asked the question (no confirm: refused as a usage error). A refusal leaves the
+// current data unchanged.
+int AdminRestore(const QString& dbPath, const QStringList& args, QTextStream& out, QTextStream& err,
+                 const std::function<bool(const QString&)>& confirm);
+// Asks on the terminal; true for "y".
+bool AskOnTerminal(const QString& question, QTextStream& err);

@@ -11,6 +11,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DateEdit.h"
 #include "widgets/KeyNav.h"
+#include "widgets/KitIcons.h"
 #include "widgets/PickerEdit.h"
 #include "widgets/ToolBar.h"
 
@@ -80,9 +81,13 @@ TfrmBillForm::TfrmBillForm(const BillFormSpec& spec, QWidget* parent)
         btnDAdd = new QToolButton(this);
         btnDAdd->setObjectName(QStringLiteral("btnDAdd"));
         btnDAdd->setText(QStringLiteral("增行"));
+        btnDAdd->setIcon(KitIcon(QStringLiteral("add")));
         btnDDel = new QToolButton(this);
         btnDDel->setObjectName(QStringLiteral("btnDDel"));
         btnDDel->setText(QStringLiteral("删行"));
+        btnDDel->setIcon(KitIcon(QStringLiteral("delete")));
+        for (QToolButton* b : {btnDAdd, btnDDel})
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     btnDAdd->setToolTip(QStringLiteral("增行 (Insert)"));
     btnDDel->setToolTip(QStringLiteral("删行 (Ctrl+Delete)"));
@@ -178,6 +183,7 @@ TfrmBillForm::TfrmBillForm(const BillFormSpec& spec, QWidget* parent)
         Column("_kc", "当前库存").readOnlyColumn().withTitleColor(kInfoTitle).withWidth(90),
     });
     grid->setEnterMovesToNextCell(true);
+    grid->setColumnsFitWidth(true);
     grid->setRecordSet(&doc.D);
     grid->onEditorEnter = [this](int row, int column, const QString& text) {
         return GridCodeEnter(row, column, text);

@@ -464,6 +464,22 @@ bool TfrmMain::ClosePage(int index) {
     return true;
 }
 
+bool TfrmMain::CloseAllPages() {
+    for (int i = pager1->count() - 1; i > 0; --i)
+        if (!ClosePage(i))
+            return false;
+    // Pages go with deleteLater: their windows and queries are gone before the
+    // caller touches the connection.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+void TfrmMain::ReloadFromDatabase() {
+    BuildNav();
+    applyShortcutRights();
+    StatusPanels[2]->setText(QStringLiteral("使用单位：") + GetParamValue(QStringLiteral("DW")));
+}
+
 void TfrmMain::fillPageList() {
     QMenu* menu = btnPageList->menu();
     menu->clear();

@@ -51,6 +51,12 @@ class TfrmMain final : public QMainWindow {
     void RunTask(const QString& taskName, int menuid, const QString& caption);
     // Closes a tab page if its window allows it; true when it closed.
     bool ClosePage(int index);
+    // Closes every work page, last first, each asked as by its close button;
+    // the windows are destroyed before it returns. False when one stayed open.
+    bool CloseAllPages();
+    // After the database was replaced (restore) or emptied (initialisation):
+    // navigation, shortcut rights and status bar read again.
+    void ReloadFromDatabase();
 
     // The side panel with the navigation (the front desk collapses it).
     void SetNavCollapsed(bool collapsed);

@@ -1,11 +1,14 @@
 #include "masterdata/EditorForm.h"
 
 #include "app/Messages.h"
+#include "lib/Pinyin.h"
+#include "widgets/KitIcons.h"
 #include "db/RecordSet.h"
 #include "db/SqlError.h"
 #include "widgets/KeyNav.h"
 #include "widgets/PickerEdit.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -137,4 +140,16 @@ bool PostEditorRow(RecordSet* list, bool append, const QString& listMissing,
         return false;
     }
     return true;
+}
+
+void OfferPinyinCode(QLineEdit* code, QLineEdit* name) {
+    auto* fill = new QAction(KitIcon(QStringLiteral("pinyin")), QStringLiteral("按名称生成拼音简码 (Ctrl+P)"), code);
+    fill->setObjectName(QStringLiteral("actPinyin"));
+    fill->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    fill->setShortcutContext(Qt::WindowShortcut);
+    code->addAction(fill, QLineEdit::TrailingPosition);
+    QObject::connect(fill, &QAction::triggered, code, [code, name] {
+        code->setText(PinyinInitials(name->text(), code->maxLength()));
+        code->setFocus();
+    });
 }

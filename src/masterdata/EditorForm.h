@@ -60,3 +60,8 @@ bool PostEditorRow(RecordSet* list, bool append, const QString& listMissing,
 // Enter moves to the next control, presses a focused button, and in the
 // empty reference box ref runs pick (the box's picker).
 void InstallEditorKeys(QDialog* dialog, PickerEdit* ref, std::function<void()> pick);
+
+// The help code box offers to fill itself from the name (a button in the box
+// and Ctrl+P): the first letters of the name's pinyin. Saving an editor with
+// the box empty fills it the same way (HelpCodeFor); a typed code stays.
+void OfferPinyinCode(QLineEdit* code, QLineEdit* name);

@@ -6,6 +6,7 @@
 #include "db/RecordSet.h"
 #include "db/SqlError.h"
 #include "lib/DBFun.h"
+#include "lib/Pinyin.h"
 #include "masterdata/EditorForm.h"
 #include "masterdata/SelBrand.h"
 #include "masterdata/SelGoodsType.h"
@@ -75,6 +76,7 @@ TfrmGoodsMdy::TfrmGoodsMdy(QWidget* parent) : TfrmModalBase(parent) {
     edtModal = line("edtModal", 60);
     edtSpdw = line("edtSpdw", 10);
     edtHlpcode = line("edtHlpcode", 20);
+    OfferPinyinCode(edtHlpcode, edtName);
     edtBarcode = line("edtBarcode", 20);
     edtType = picker("edtType");
     edtBrand = picker("edtBrand");
@@ -259,6 +261,8 @@ bool TfrmGoodsMdy::SaveRecord() {
         q.setField(QStringLiteral("spname"), BoxText(edtName));
         q.setField(QStringLiteral("spmodal"), BoxText(edtModal));
         q.setField(QStringLiteral("spdw"), BoxText(edtSpdw));
+        // An empty help code is made from the name; a typed one stays.
+        edtHlpcode->setText(HelpCodeFor(edtHlpcode->text(), edtName->text(), edtHlpcode->maxLength()));
         q.setField(QStringLiteral("hlpcode"), BoxText(edtHlpcode));
         q.setField(QStringLiteral("barcode"), BoxText(edtBarcode));
         q.setField(QStringLiteral("typeno"), StoredText(edtType->code()));

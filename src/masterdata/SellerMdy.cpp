@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include "lib/Pinyin.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@ TfrmSellerMdy::TfrmSellerMdy(QWidget* parent) : TfrmModalBase(parent) {
     edtNo = form.lineEdit(QStringLiteral("edtNo"), QStringLiteral("厂商编码"), 20, true);
     edtName = form.lineEdit(QStringLiteral("edtName"), QStringLiteral("厂商名称"), 60, true);
     edtHlpcode = form.lineEdit(QStringLiteral("edtHlpcode"), QStringLiteral("拼音简码"), 20);
+    OfferPinyinCode(edtHlpcode, edtName);
     edtType = form.picker(QStringLiteral("edtType"), QStringLiteral("厂商类别"), true);
     edtAddr = form.lineEdit(QStringLiteral("edtAddr"), QStringLiteral("地    址"), 50, false, true);
     edtPhone = form.lineEdit(QStringLiteral("edtPhone"), QStringLiteral("电    话"), 30);
@@ -87,6 +90,8 @@ bool TfrmSellerMdy::CheckInput() {
 }
 
 bool TfrmSellerMdy::SaveRecord() {
+    // An empty help code is made from the name; a typed one stays.
+    edtHlpcode->setText(HelpCodeFor(edtHlpcode->text(), edtName->text(), edtHlpcode->maxLength()));
     const auto fill = [this](RecordSet& q) {
         q.setField(QStringLiteral("sellerno"), edtNo->text());
         q.setField(QStringLiteral("sellername"), edtName->text());

@@ -61,6 +61,15 @@ std::unique_ptr<QPrinter> MakeReceiptPrinter(int printerIndex) {
     return p;
 }
 
+int ReceiptPrinterIndex(const ReceiptSettings& s) {
+    if (s.printerName.isEmpty())
+        return s.printer;
+    const int index = int(QPrinterInfo::availablePrinterNames().indexOf(s.printerName));
+    if (index < 0)
+        throw ReceiptPrintError(QStringLiteral("打印机“%1”不存在").arg(s.printerName).toStdString());
+    return index;
+}
+
 int ReceiptWidth(QPrinter& printer, int size) {
     const QFontMetricsF fm(ReceiptFont(size, &printer), &printer);
     const double a = fm.horizontalAdvance(QLatin1Char('a'));
@@ -100,7 +109,7 @@ void Show(const ReceiptData& data, QWidget* parent, bool alwaysPreview) {
     std::unique_ptr<QPrinter> printer;
     QString printerError;
     try {
-        printer = MakeReceiptPrinter(s.printer);
+        printer = MakeReceiptPrinter(ReceiptPrinterIndex(s));
     } catch (const ReceiptPrintError& e) {
         // The cashier may still look at the receipt; printing it reports the error.
         if (!alwaysPreview)

@@ -45,6 +45,10 @@ class ScopedReceiptPrinter {
     ReceiptPrinterFactory m_previous;
 };
 std::unique_ptr<QPrinter> MakeReceiptPrinter(int printerIndex);
+// The index of the receipt printer the settings name: the printer remembered by
+// name when there is one (a printer added or removed moves no receipt to another
+// one; a printer that is gone throws ReceiptPrintError), else the index.
+int ReceiptPrinterIndex(const ReceiptSettings& s);
 
 // Characters per line of the checkout preview when no printer is installed (a 58 mm roll).
 inline constexpr int kReceiptWidthWithoutPrinter = 32;

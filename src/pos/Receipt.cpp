@@ -79,6 +79,7 @@ ReceiptSettings ReadReceiptSettings() {
         ReadIniString(QStringLiteral("Print"), QStringLiteral("Preview"), QStringLiteral("0")) == QLatin1String("1");
     s.layout = IniInt(QStringLiteral("Temp"), QStringLiteral("0"));
     s.printer = IniInt(QStringLiteral("Printer"), QStringLiteral("-1"));
+    s.printerName = ReadIniString(QStringLiteral("Print"), QStringLiteral("PrinterName"), QString());
     s.size = IniInt(QStringLiteral("Size"), QStringLiteral("10"));
     return s;
 }

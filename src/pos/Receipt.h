@@ -27,6 +27,7 @@ struct ReceiptSettings {
     bool preview = false;               // preview window instead of printing directly
     int layout = 0;                     // Temp: 0 one line per item, 1 two lines
     int printer = -1;                   // index in the printer list; -1 the default printer
+    QString printerName;                // PrinterName: when set, the printer of this name (wins over the index)
     int size = 10;                      // font size
     bool printsAfterSale() const { return mode != QLatin1String("0"); }
 };

@@ -655,6 +655,11 @@ void DataGrid::rowsLeaving(int first, int last) {
 
 void DataGrid::applyReadOnly() {
     if (isReadOnly()) {
+        // An editor left open would go on taking typing into a grid that may
+        // no longer change: it closes without writing.
+        for (const auto& [editor, index] : m_delegate->openEditors())
+            if (editor)
+                emit m_delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_view->setSelectionMode(QAbstractItemView::SingleSelection);
         m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -137,6 +137,22 @@ TEST_F(AdminTest, SqlPrintsAHeaderAndTheRowsAndCountsChanges) {
     EXPECT_EQ(r.out, QStringLiteral("pcode\tpvalue\tblank\nDW\t幸福里便利店\t\n"));
 }
 
+TEST_F(AdminTest, PinyinFillsOnlyTheEmptyHelpCodesAndTheGoodsSearchFindsThem) {
+    initDb();
+    execute(QStringLiteral("insert into goods(spno, spname, hlpcode) values ('G1','可口可乐',null),"
+                           "('G2','长城干红',''),('G3','雪碧','MINE'),('G4','',null)"));
+    execute(QStringLiteral("insert into seller(sellerno, sellername, hlpcode) values ('S1','娃哈哈集团',' ')"));
+    Result r = admin({QStringLiteral("pinyin")});
+    ASSERT_EQ(r.code, 0) << Show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("商品 2 个，厂商 1 个"))) << Show(r);
+    EXPECT_EQ(rows(QStringLiteral("select spno, hlpcode from goods order by spno")),
+              (QVector<QVector<QVariant>>{{"G1", "KKKL"}, {"G2", "CCGH"}, {"G3", "MINE"}, {"G4", QVariant()}}));
+    EXPECT_EQ(scalar(QStringLiteral("select hlpcode from seller")).toString(), QStringLiteral("WHHJT"));
+    // The goods search index follows: the item is found by its new code.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from goods_fts_doc where hlpcode='KKKL'")), 1);
+    EXPECT_EQ(admin({QStringLiteral("pinyin"), QStringLiteral("--all")}).code, 2);
+}
+
 TEST_F(AdminTest, SqlErrorsFailWithAMessage) {
     initDb();
     const QString byCode = QStringLiteral("select * from params where pcode=:p");

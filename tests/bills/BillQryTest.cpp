@@ -134,7 +134,7 @@ TEST_F(BillQryTest, OpensOnTodaysPurchasesNewestFirstWithCountSumAndTheLinesOfTh
     // m.* and the supplier's name, each column once.
     EXPECT_EQ(d.qryM->fieldNames(), (QStringList{"pid", "djtype", "djno", "djdate", "psn_dj", "sellerno",
                                                  "membercode", "hjje", "skje", "zlje", "score", "mm",
-                                                 "sellername"}));
+                                                 "hcpid", "hcfrom", "sellername"}));
 
     // The lines of the current (first) bill, in line order, with the items' names.
     EXPECT_EQ(titles(d.gridD),

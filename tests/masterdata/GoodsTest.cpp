@@ -14,6 +14,7 @@
 #include "widgets/PickerEdit.h"
 #include "widgets/ToolBar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -406,6 +407,13 @@ TEST_F(GoodsTest, AppendKeepsCategoryBrandUnitAndPointsForTheNextItem) {
         fillNew(d, "N2", "葡萄汁", "1L");
         d.btnSave->click();
         EXPECT_TRUE(rec.shown().empty());
+
+        // The help code box fills itself from the name on request.
+        d.edtName->setText("可口可乐");
+        auto* fill = d.edtHlpcode->findChild<QAction*>("actPinyin");
+        ASSERT_NE(fill, nullptr);
+        fill->trigger();
+        EXPECT_EQ(d.edtHlpcode->text(), "KKKL");
     });
     w->btnAppend->click();
     ASSERT_TRUE(editor.ran());
@@ -419,6 +427,8 @@ TEST_F(GoodsTest, AppendKeepsCategoryBrandUnitAndPointsForTheNextItem) {
     EXPECT_EQ(goods("N2", "score").toDouble(), 2);
     EXPECT_EQ(goods("N2", "lsprice").toDouble(), 0);
     EXPECT_EQ(goods("N2", "mm").toString(), "");
+    EXPECT_EQ(goods("N1", "hlpcode").toString(), "PGZ") << "a typed help code stays";
+    EXPECT_EQ(goods("N2", "hlpcode").toString(), "PTZ") << "an empty one is made from the name";
     EXPECT_EQ(listed(), (QStringList{"G3", "N1", "N2"}));
 }
 

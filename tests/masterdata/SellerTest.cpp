@@ -152,7 +152,8 @@ TEST_F(SellerTest, AppendingChecksInOrderAndKeepsTheCategoryForTheNext) {
             "select typeno || '|' || hlpcode || '|' || phone || '|' || mm from seller where sellerno='S009'")
             .toString(),
         "0102|SPPFB|0571-9|备'注");
-    EXPECT_EQ(scalar("select typeno from seller where sellerno='S010'").toString(), "0102");
+    EXPECT_EQ(scalar("select typeno || '|' || hlpcode from seller where sellerno='S010'").toString(), "0102|WDKQSC")
+        << "an empty help code is made from the name";
     EXPECT_EQ(listed(), (QStringList{"S001", "S009", "S010"})) << "the grid shows the new rows at once";
     EXPECT_EQ(w->grid->cellText(1, 3), "外地");
 }

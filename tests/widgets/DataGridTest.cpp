@@ -182,6 +182,25 @@ TEST_F(DataGridTest, AnEditableGridWritesTypedValuesThroughTheRecordSet) {
     EXPECT_EQ(grid.footerText(1), "12");
 }
 
+TEST_F(DataGridTest, TurningReadOnlyClosesAnOpenEditorWithoutWritingIt) {
+    grid.setReadOnly(false);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    grid.view()->setFocus();
+    grid.view()->setCurrentIndex(grid.model()->index(1, 1));
+    QApplication::processEvents();
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    const QString before = grid.cellText(1, 1);
+    editor->selectAll();
+    QTest::keyClicks(editor, "99");
+    grid.setReadOnly(true);
+    QApplication::processEvents();
+    EXPECT_EQ(openEditor(), nullptr);
+    EXPECT_EQ(grid.cellText(1, 1), before);
+    EXPECT_FALSE(rs.isEditing());
+}
+
 // The ways a row leaves the grid while its cell editor holds typed text.
 TEST_F(DataGridTest, AnOpenEditorWhoseRowGoesAwayWritesItsTextNowhere) {
     grid.setReadOnly(false);
