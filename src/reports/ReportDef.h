@@ -73,7 +73,7 @@ struct ReportColumn {
     QString footerText;   // Footer::Text
     QString footerFormat; // Sum, Count
     int width = 0;        // pixels on screen; 0: fitted
-    bool alignRight = false;
+    bool footerRight = false; // the footer text stands right, next to the sums
 
     ReportColumn withFormat(const QString& f) const {
         ReportColumn c = *this;
@@ -91,15 +91,12 @@ struct ReportColumn {
         c.footer = Footer::Count;
         return c;
     }
-    ReportColumn footerLabel(const QString& text) const {
+    // right: the text stands right, next to the sums.
+    ReportColumn footerLabel(const QString& text, bool right = false) const {
         ReportColumn c = *this;
         c.footer = Footer::Text;
         c.footerText = text;
-        return c;
-    }
-    ReportColumn right() const {
-        ReportColumn c = *this;
-        c.alignRight = true;
+        c.footerRight = right;
         return c;
     }
     ReportColumn withWidth(int w) const {

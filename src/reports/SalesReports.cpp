@@ -84,7 +84,7 @@ ReportDef SalesBillReport() {
                         QStringLiteral("会员卡号"))};
     d.columns = {
         Col("djdate", "单据时间").withFormat("yyyy-MM-dd HH:mm:ss").withWidth(150),
-        Col("djno", "单据编号").withWidth(130).right().footerLabel(kTotal),
+        Col("djno", "单据编号").withWidth(130).footerLabel(kTotal, true),
         Col("hjje", "合计金额").withFormat(kMoney).sum(kMoney).withWidth(100),
         Col("skje", "实收金额").withFormat(kMoney).sum(kMoney).withWidth(100),
         Col("zlje", "找零").withFormat(kMoney).sum(kMoney).withWidth(90),
@@ -132,7 +132,7 @@ ReportDef PaymentDetailReport() {
         Col("djdate", "单据时间").withFormat("yyyy-MM-dd HH:mm:ss").withWidth(150),
         Col("djno", "单据编号").withWidth(130),
         Col("psn_dj", "操作员").withWidth(90),
-        Col("skname", "收款方式").withWidth(110).right().footerLabel(kTotal),
+        Col("skname", "收款方式").withWidth(110).footerLabel(kTotal, true),
         Col("skje", "实收金额").withFormat(kMoney).sum(kMoney).withWidth(110),
         Col("skcode", "辅助代码").withWidth(160),
     };
@@ -168,14 +168,15 @@ ReportDef PaymentSumReport() {
         const QVector<Condition> conds = {{QStringLiteral("paytype"), QStringLiteral("d.skno=:paytype")},
                                           kOperCond};
         // The change given back is kept as a negative cash row ("找零"): it
-        // lowers the cash received but is no payment of its own.
-        q.setSql(QStringLiteral("select format(m.djdate,\"yyyy-MM-dd\") as djdate, m.psn_dj, d.skname, "
+        // lowers the cash received but is no payment of its own. The day is
+        // the first ten characters of the stored "yyyy-MM-dd HH:mm:ss".
+        q.setSql(QStringLiteral("select substr(m.djdate,1,10) as djdate, m.psn_dj, d.skname, "
                                 "sum(d.skje) as skje, sum(iif(d.mm=:change,0,1)) as cs "
                                 "from djm m inner join djsk d on m.pid=d.pid "
                                 "where m.djdate between :sdt and :edt and m.djtype='203'") +
                  Conditions(p, conds) +
-                 QStringLiteral(" group by format(m.djdate,\"yyyy-MM-dd\"), m.psn_dj, d.skname"
-                                " order by format(m.djdate,\"yyyy-MM-dd\"), m.psn_dj, d.skname"));
+                 QStringLiteral(" group by substr(m.djdate,1,10), m.psn_dj, d.skname"
+                                " order by substr(m.djdate,1,10), m.psn_dj, d.skname"));
         BindRange(q, p);
         BindConditions(q, p, conds);
         q.bind(QStringLiteral("change"), QStringLiteral("找零"));
@@ -202,7 +203,7 @@ ReportDef GoodsSalesDetailReport() {
         Col("spname", "商品名称").withWidth(180),
         Col("spmodal", "商品型号").withWidth(90),
         Col("spdw", "商品单位").withWidth(70),
-        Col("typename", "商品类别").withWidth(100).right().footerLabel(kTotal),
+        Col("typename", "商品类别").withWidth(100).footerLabel(kTotal, true),
         Col("sl", "数量").sum().withWidth(70),
         Col("price1", "原价").withFormat(kMoney).withWidth(80),
         Col("zkd", "折扣").withWidth(60),
@@ -218,7 +219,7 @@ ReportDef GoodsSalesDetailReport() {
             {QStringLiteral("djno"), QStringLiteral("m.djno=:djno")},
         };
         Run(q,
-            QStringLiteral("select m.djdate, m.djno, m.psn_dj, d.pid, d.xh, d.spno, g.spname, g.spmodal, g.spdw, "
+            QStringLiteral("select m.djdate, m.djno, m.psn_dj, d.spno, g.spname, g.spmodal, g.spdw, "
                            "t.typename, d.sl, d.price1, d.zkd, d.price, d.je, d.opertype "
                            "from ((djm m inner join djd d on m.pid=d.pid) inner join goods g on d.spno=g.spno) "
                            "left join goodstype t on g.typeno=t.typeno "
@@ -249,15 +250,17 @@ ReportDef GoodsSalesSumReport() {
     };
     d.open = [](Query& q, const ReportParams& p) {
         const QVector<Condition> conds = {kTypeCond, kBrandCond};
+        // The lines are summed per item first, then the item's names and
+        // category are joined once per item (the same rows as grouping by all
+        // of them, at a third of the work).
         Run(q,
-            QStringLiteral("select g.typeno, t.typename, d.spno, g.spname, g.spmodal, g.spdw, sum(d.sl) as sl, "
-                           "sum(d.je) as je "
-                           "from ((djm m inner join djd d on m.pid=d.pid) inner join goods g on d.spno=g.spno) "
-                           "left join goodstype t on g.typeno=t.typeno "
-                           "where m.djdate between :sdt and :edt and m.djtype='203'") +
-                Conditions(p, conds) +
-                QStringLiteral(" group by g.typeno, t.typename, d.spno, g.spname, g.spmodal, g.spdw"
-                               " order by g.typeno, d.spno"),
+            QStringLiteral("select g.typeno, t.typename, s.spno, g.spname, g.spmodal, g.spdw, s.sl, s.je "
+                           "from ((select d.spno, sum(d.sl) as sl, sum(d.je) as je "
+                           "from djm m inner join djd d on m.pid=d.pid "
+                           "where m.djdate between :sdt and :edt and m.djtype='203' group by d.spno) s "
+                           "inner join goods g on s.spno=g.spno) left join goodstype t on g.typeno=t.typeno "
+                           "where 1=1") +
+                Conditions(p, conds) + QStringLiteral(" order by g.typeno, s.spno"),
             p, conds);
     };
     return d;
@@ -280,7 +283,7 @@ ReportDef PurchaseSumReport() {
         Col("spno", "商品编码").withWidth(120),
         Col("spname", "商品名称").withWidth(240),
         Col("spmodal", "商品型号").withWidth(120),
-        Col("spdw", "商品单位").withWidth(90).right().footerLabel(kTotal),
+        Col("spdw", "商品单位").withWidth(90).footerLabel(kTotal, true),
         Col("sl", "数量").sum().withWidth(100),
         Col("je", "金额").withFormat(kMoney).sum(kMoney).withWidth(120),
     };

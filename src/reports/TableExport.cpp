@@ -68,6 +68,34 @@ QString ExcelNumberPattern(const QString& pattern) {
     return out;
 }
 
+// The stored text "yyyy-MM-dd HH:mm:ss" (or "yyyy-MM-dd") read digit by digit:
+// a hundred thousand rows go by without QDateTime's parser.
+std::optional<lxw_datetime> ReadStoredDateTime(const QString& t) {
+    if (t.size() != 10 && t.size() != 19)
+        return std::nullopt;
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (shape[i] == 'd' ? !c.isDigit() : c != QLatin1Char(shape[i]))
+            return std::nullopt;
+    }
+    auto num = [&](int at, int n) {
+        int v = 0;
+        for (int i = at; i < at + n; ++i)
+            v = v * 10 + t[i].digitValue();
+        return v;
+    };
+    lxw_datetime d{num(0, 4), num(5, 2), num(8, 2), 0, 0, 0};
+    if (t.size() == 19) {
+        d.hour = num(11, 2);
+        d.min = num(14, 2);
+        d.sec = num(17, 2);
+    }
+    if (!QDate::isValid(d.year, d.month, d.day) || d.hour > 23 || d.min > 59 || d.sec > 59)
+        return std::nullopt;
+    return d;
+}
+
 std::optional<QDateTime> ReadDateTime(const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
@@ -231,6 +259,13 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
             if (!v.isValid() || v.isNull())
                 continue;
             if (k.date) {
+                if (v.typeId() == QMetaType::QString) {
+                    if (const auto d = ReadStoredDateTime(v.toString())) {
+                        lxw_datetime copy = *d;
+                        check(worksheet_write_datetime(ws, row, lxw_col_t(c), &copy, k.format));
+                        continue;
+                    }
+                }
                 if (const auto dt = ReadDateTime(v)) {
                     lxw_datetime d{dt->date().year(), dt->date().month(), dt->date().day(),
                                    dt->time().hour(), dt->time().minute(), double(dt->time().second())};
@@ -276,8 +311,10 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
 // QueryExportSource ------------------------------------------------------------------------
 
 QueryExportSource::QueryExportSource(const ReportDef& def, const Query& q) : m_def(def), m_q(q) {
-    for (const ReportColumn& c : def.columns)
+    for (const ReportColumn& c : def.columns) {
         m_field << q.fieldIndex(c.field);
+        m_format << DisplayFormat(c.format);
+    }
 }
 
 QVector<ExportColumn> QueryExportSource::columns() const {
@@ -297,7 +334,7 @@ QVariant QueryExportSource::value(int row, int column) const {
 }
 
 QString QueryExportSource::text(int row, int column) const {
-    return ReportCellText(m_def.columns[column], value(row, column));
+    return m_format[column].text(value(row, column));
 }
 
 QVector<ExportFooterCell> QueryExportSource::footer() const {

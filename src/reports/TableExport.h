@@ -14,6 +14,8 @@
 // written as numbers in the column's format, dates and times (a column with a
 // date format) as dates, everything else as text (codes keep their zeros).
 
+#include "widgets/DisplayFormat.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -70,4 +72,5 @@ class QueryExportSource final : public ExportSource {
     const ReportDef& m_def;
     const Query& m_q;
     QVector<int> m_field; // query field of each column, -1 when none
+    QVector<DisplayFormat> m_format;
 };

@@ -232,6 +232,8 @@ class DataGridFooter final : public QWidget {
             Qt::Alignment a = col.alignment & Qt::AlignHorizontal_Mask;
             if (col.footer.kind == GridFooter::Kind::Sum || col.footer.kind == GridFooter::Kind::Count)
                 a = Qt::AlignRight;
+            else if (col.footer.alignment & Qt::AlignHorizontal_Mask)
+                a = col.footer.alignment & Qt::AlignHorizontal_Mask;
             else if (a == Qt::Alignment())
                 a = Qt::AlignLeft;
             p.setPen(palette().color(QPalette::ToolTipText));

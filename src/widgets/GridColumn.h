@@ -26,16 +26,19 @@ struct GridFooter {
     Kind kind = Kind::None;
     QString text;   // Kind::Text
     QString format; // Sum and Count: a DisplayFormat pattern ("0.00"); empty as the number is
+    // Text: where the text sits; none: as the column's cells (a "合计：" that
+    // stands right, next to the sums, under a column of left-aligned names).
+    Qt::Alignment alignment = {};
 };
 
-inline GridFooter FooterText(const QString& text) {
-    return {GridFooter::Kind::Text, text, {}};
+inline GridFooter FooterText(const QString& text, Qt::Alignment alignment = {}) {
+    return {GridFooter::Kind::Text, text, {}, alignment};
 }
 inline GridFooter FooterSum(const QString& format = {}) {
-    return {GridFooter::Kind::Sum, {}, format};
+    return {GridFooter::Kind::Sum, {}, format, {}};
 }
 inline GridFooter FooterCount(const QString& format = {}) {
-    return {GridFooter::Kind::Count, {}, format};
+    return {GridFooter::Kind::Count, {}, format, {}};
 }
 
 struct GridColumn {

@@ -167,6 +167,8 @@ int GridPrinter::print(QPrinter* printer) const {
                     const GridColumn& col = m_grid->column(cols[i]);
                     if (col.footer.kind == GridFooter::Kind::Sum || col.footer.kind == GridFooter::Kind::Count)
                         return Qt::Alignment(Qt::AlignRight);
+                    if (col.footer.alignment & Qt::AlignHorizontal_Mask)
+                        return col.footer.alignment & Qt::AlignHorizontal_Mask;
                     const Qt::Alignment a = col.alignment & Qt::AlignHorizontal_Mask;
                     return a ? a : Qt::Alignment(Qt::AlignLeft);
                 },

@@ -34,13 +34,11 @@ namespace {
 
 GridColumn ToGridColumn(const ReportColumn& c) {
     GridColumn g = Column(c.field, c.caption).withFormat(c.format).withWidth(c.width);
-    if (c.alignRight)
-        g.alignment = Qt::AlignRight | Qt::AlignVCenter;
     switch (c.footer) {
     case ReportColumn::Footer::None:
         break;
     case ReportColumn::Footer::Text:
-        g.footer = FooterText(c.footerText);
+        g.footer = FooterText(c.footerText, c.footerRight ? Qt::AlignRight : Qt::Alignment());
         break;
     case ReportColumn::Footer::Sum:
         g.footer = FooterSum(c.footerFormat);
