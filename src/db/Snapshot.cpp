@@ -4,7 +4,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QThread>
+
+#include <algorithm>
+#include <limits>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -13,6 +21,11 @@ namespace {
 // One raw connection, closed on every path.
 struct Handle {
     sqlite3* db = nullptr;
+    Handle() = default;
+    Handle(Handle&& o) noexcept : db(o.db) { o.db = nullptr; }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle& operator=(Handle&&) = delete;
     ~Handle() {
         if (db)
             sqlite3_close_v2(db);
@@ -83,4 +96,117 @@ void SnapshotDatabase(const QString& sourcePath, const QString& destPath, const 
     src.exec("COMMIT");
     if (progress)
         progress(total, total);
+}
+
+namespace {
+
+// Opened for reading only, though read-write: a file in WAL mode needs its
+// shared-memory index, which a read-only connection may not create.
+Handle OpenForCheck(const QString& path) {
+    Handle h;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
+        throw SqlError(h.error());
+    sqlite3_busy_timeout(h.db, 5000);
+    // Reading through a memory map: the check reads every page, some many times.
+    sqlite3_exec(h.db, "PRAGMA mmap_size=2147418112;", nullptr, nullptr, nullptr);
+    return h;
+}
+
+// Rows of a statement's first column as text; an error becomes a problem line.
+QStringList Column(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* st = nullptr;
+    QStringList out;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        out << QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return out;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out << QString::fromUtf8(t ? t : "");
+    }
+    if (rc != SQLITE_DONE)
+        out << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return out;
+}
+
+QByteArray QuotedIdentifier(const QString& name) {
+    QByteArray n = name.toUtf8();
+    n.replace('"', "\"\"");
+    return '"' + n + '"';
+}
+
+} // namespace
+
+QStringList CheckDatabaseFile(const QString& path, int threads) {
+    struct Job {
+        QByteArray sql;
+        qint64 weight;
+    };
+    std::vector<Job> jobs;
+    {
+        Handle h = OpenForCheck(path);
+        // Reading the catalogue fails for a file that is no database.
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h.db,
+                               "SELECT name, sql LIKE 'CREATE TABLE%WITHOUT ROWID%' FROM sqlite_master "
+                               "WHERE type='table' AND sql NOT LIKE 'CREATE VIRTUAL%'",
+                               -1, &st, nullptr) != SQLITE_OK) {
+            const QString msg = h.error();
+            sqlite3_finalize(st);
+            throw SqlError(msg);
+        }
+        jobs.push_back({"PRAGMA quick_check", std::numeric_limits<qint64>::max()});
+        std::vector<std::pair<QString, bool>> tables;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            tables.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                sqlite3_column_int(st, 1) != 0);
+        const QString msg = rc == SQLITE_DONE ? QString() : h.error();
+        sqlite3_finalize(st);
+        if (!msg.isEmpty())
+            throw SqlError(msg);
+        // The largest tables first, so that the connections finish together: rows
+        // guessed from the largest rowid (one look-up); tables without rowid first.
+        for (const auto& [name, withoutRowid] : tables) {
+            qint64 weight = std::numeric_limits<qint64>::max() - 1;
+            if (!withoutRowid) {
+                const QStringList m = Column(h.db, "SELECT max(rowid) FROM " + QuotedIdentifier(name));
+                weight = m.isEmpty() ? 0 : m.first().toLongLong();
+            }
+            jobs.push_back({"PRAGMA integrity_check(" + QuotedIdentifier(name) + ")", weight});
+        }
+    }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.weight > b.weight; });
+
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    QStringList problems;
+    auto work = [&] {
+        try {
+            Handle h = OpenForCheck(path);
+            for (std::size_t i = next++; i < jobs.size(); i = next++) {
+                for (const QString& line : Column(h.db, jobs[i].sql)) {
+                    if (line == QLatin1String("ok"))
+                        continue;
+                    const std::lock_guard<std::mutex> g(lock);
+                    problems << line;
+                }
+            }
+        } catch (const SqlError& e) {
+            const std::lock_guard<std::mutex> g(lock);
+            problems << e.message();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < std::max(1, threads); ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    problems.removeDuplicates();
+    return problems;
 }

@@ -12,3 +12,12 @@
 // The destination is created or overwritten. Throws SqlError.
 using SnapshotProgress = std::function<void(qint64 done, qint64 total)>;
 void SnapshotDatabase(const QString& sourcePath, const QString& destPath, const SnapshotProgress& progress = {});
+
+// SQLite's integrity check of a database file, spread over `threads` connections
+// of its own: the whole-file check of the structure (every b-tree
+// page, the free list, no page lost or used twice: "quick_check") and, table by
+// table, every index checked against its table ("integrity_check(table)") —
+// together what "pragma integrity_check" checks, in a fraction of the time on
+// more than one core. Returns the problems found, empty when the file is sound.
+// Throws SqlError when the file cannot be read as a database at all.
+QStringList CheckDatabaseFile(const QString& path, int threads);

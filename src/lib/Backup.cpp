@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
 #include <filesystem>
@@ -329,15 +330,12 @@ void RestoreJob::Prepare(const ProgressFn& progress) {
             throw RestoreError(notDatabase + QStringLiteral("（不是 SQLite 数据库文件）"));
     }
     try {
+        // SQLite's integrity check, on every core (a damaged file stops here).
+        const QStringList damage = CheckDatabaseFile(tempPath, std::max(2, QThread::idealThreadCount()));
+        if (!damage.isEmpty())
+            throw RestoreError(QStringLiteral("备份文件中的数据库已损坏（%1）").arg(damage.first()));
         Connection c;
         c.open(tempPath);
-        Query q(c);
-        q.setSql(QStringLiteral("pragma integrity_check"));
-        q.open();
-        if (q.isEmpty() || q.recordCount() != 1 || VariantToStr(q.field(0)) != QLatin1String("ok"))
-            throw RestoreError(QStringLiteral("备份文件中的数据库已损坏（%1）")
-                                   .arg(q.isEmpty() ? QString() : VariantToStr(q.field(0))));
-        q.close();
         Report(progress, 90);
         // An older database is brought up to date here, as the start-up would.
         UpdateDatabase(c);
