@@ -76,6 +76,7 @@ TfrmJiaoBan::TfrmJiaoBan(QWidget* parent, const HandOverFigures& figures) : Tfrm
             .withFormat(QStringLiteral("0.00"))
             .withFooter(FooterSum(QStringLiteral("0.00"))),
     });
+    grid->setColumnsFitWidth(true);
     (new QVBoxLayout(gbPay))->addWidget(grid);
 
     auto* gbCash = new QGroupBox(QStringLiteral("钱箱现金"), this);
