@@ -128,12 +128,20 @@ TEST_F(TillExtrasTest, AScaleLabelIsScannedIntoTheSale) {
     QTest::keyClick(w->edtInput, Qt::Key_Return);
     ASSERT_EQ(w->sale.lineCount(), 3);
     EXPECT_DOUBLE_EQ(w->sale.line(2).sl, 0.32);
+
+    // An in-store bar code that starts with the prefix stays the item's own.
+    exec("insert into goods(spno, spname, barcode, lsprice) values('7001', :n, :b, 3)",
+         {{"n", U("店内码面条")}, {"b", Label("200123409990")}});
+    scan(Label("200123409990"));
+    ASSERT_EQ(w->sale.lineCount(), 4);
+    EXPECT_EQ(w->sale.line(3).spno, "7001");
+    EXPECT_DOUBLE_EQ(w->sale.line(3).sl, 1);
     shot(w.get(), "pos_scale_sale.png");
 
     payCash("50");
     ASSERT_TRUE(driver.done());
     EXPECT_EQ(scalar("select group_concat(spno || ':' || sl || ':' || je, ' ') from djd").toString(),
-              "1001:1.0:10.0 1234:0.5:12.5 1234:0.32:8.0");
+              "1001:1.0:10.0 1234:0.5:12.5 1234:0.32:8.0 7001:1.0:3.0");
     EXPECT_DOUBLE_EQ(scalar("select lssl from bala where spno='1234'").toDouble(), 0.82);
 }
 
