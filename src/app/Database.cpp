@@ -48,6 +48,36 @@ QString SearchTextSql() { return readResource(QStringLiteral(":/sql/search_text.
 
 namespace {
 
+// The hand-over tables as schema.sql defines them (an older file lacks them).
+const char* const kHandOverTables = R"sql(
+create table jbjl (
+  pid      integer primary key,
+  operno   text,
+  opername text,
+  sdate    text,
+  edate    text,
+  frompid  integer,
+  topid    integer,
+  xscount  integer,
+  xsje     real,
+  thcount  integer,
+  thje     real,
+  hjje     real,
+  zlje     real,
+  xjje     real,
+  mm       text
+);
+create index jbjl_operno on jbjl(operno, pid);
+create table jbsk (
+  pid    integer not null,
+  xh     integer not null,
+  skno   text,
+  skname text,
+  skje   real,
+  primary key (pid, xh)
+);
+)sql";
+
 bool HasTable(Connection& conn, const QString& table) {
     Query q(conn);
     q.setSql(QStringLiteral("select count(*) from sqlite_master where type='table' and name=:t"));
@@ -87,6 +117,31 @@ void UpdateDatabase(Connection& conn) {
     if (!missing.isEmpty()) {
         Transaction t(conn);
         conn.executeScript(missing.join(u'\n'));
+        t.commit();
+    }
+    // Shift hand-overs: their two tables and the till's function button.
+    if (!HasTable(conn, QStringLiteral("jbjl"))) {
+        Transaction t(conn);
+        conn.executeScript(QString::fromLatin1(kHandOverTables));
+        t.commit();
+    }
+    Query jb(conn);
+    jb.setSql(QStringLiteral("select count(*) from menus2 where menuid=1102 and funccode='JB'"));
+    jb.open();
+    if (jb.field(0).toInt() == 0) {
+        Transaction t(conn);
+        // Its own id after whatever buttons the shop's file holds.
+        jb.setSql(QStringLiteral("insert into menus2(menuid, funcid, funcname, funccode, hotkey, flag) "
+                                 "select 1102, iif(isnull(max(funcid)),0,max(funcid))+1, :funcname, 'JB', "
+                                 ":hotkey, 0 from menus2 where menuid=1102"));
+        // F11 unless the shop gave it to another button.
+        Query used(conn);
+        used.setSql(QStringLiteral("select count(*) from menus2 where menuid=1102 and hotkey='F11'"));
+        used.open();
+        const bool free = used.field(0).toInt() == 0;
+        jb.bind(QStringLiteral("funcname"), free ? QStringLiteral("交班(F11)") : QStringLiteral("交班"));
+        jb.bind(QStringLiteral("hotkey"), free ? QStringLiteral("F11") : QStringLiteral(""));
+        jb.exec();
         t.commit();
     }
 }

@@ -11,7 +11,9 @@ QString SeedSql();
 QString SearchTextSql();
 
 // Brings a database made by an earlier version of the program up to date (on
-// SQLite): adds the goods search text, filled from goods, when it is missing.
+// SQLite): adds what is missing — the goods search text (filled from goods),
+// the bills' reversal links, the shift hand-over tables (jbjl, jbsk) and the
+// till's hand-over button (menus2 funccode "JB", F11 when that key is free).
 // Reads only when there is nothing to do.
 void UpdateDatabase(Connection& conn);
 

@@ -364,6 +364,37 @@ create table kjq (
   cbflag text
 );
 
+-- Shift hand-overs (交班) of the front desk: one jbjl row per hand-over of an operator,
+-- with the figures of his front-desk bills (type 203) whose id lies in (frompid, topid];
+-- jbsk holds its amounts by payment type. Ids are assigned by the program.
+create table jbjl (
+  pid      integer primary key,
+  operno   text,
+  opername text,
+  sdate    text,     -- the previous hand-over (the first sale for the first one)
+  edate    text,     -- time of the hand-over
+  frompid  integer,
+  topid    integer,
+  xscount  integer,  -- sales: bills with a total of 0 or more
+  xsje     real,
+  thcount  integer,  -- returns: bills with a negative total
+  thje     real,
+  hjje     real,
+  zlje     real,     -- change paid
+  xjje     real,     -- cash expected in the drawer
+  mm       text
+);
+create index jbjl_operno on jbjl(operno, pid);
+
+create table jbsk (
+  pid    integer not null,
+  xh     integer not null,
+  skno   text,
+  skname text,
+  skje   real,
+  primary key (pid, xh)
+);
+
 -- 5. Goods search index ---------------------------------------------------------------
 -- The quick search matches a typed text anywhere in spno, spname, spmodal, barcode and
 -- hlpcode. goods_fts_doc holds those five columns of every item under a stable integer

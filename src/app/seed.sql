@@ -104,6 +104,7 @@ insert into menus (menuid, moduleid, menuname, classname, showtype, menutype, im
 -- keys move between lines. "+" and "*" are the keypad keys, which never type
 -- into the input box; "*" attaches a member here and in checkout alike.
 -- Clearing the whole sale sits on F12, away from the keys used while ringing up.
+-- The shift hand-over (交班) sits on F11: F10 belongs to the main window.
 
 insert into menus2 (menuid, funcid, funcname, funccode, hotkey, flag) values
   (1102,  1, '结账(+)',        'SAVE',  '+',   0),
@@ -117,7 +118,8 @@ insert into menus2 (menuid, funcid, funcname, funccode, hotkey, flag) values
   (1102,  9, '删除商品(Del)',  'DEL',   'DEL', 0),
   (1102, 10, '挂单/取单(F8)',  'UP',    'F8',  0),
   (1102, 11, '查询单据(F9)',   'PRT',   'F9',  0),
-  (1102, 12, '整单清除(F12)',  'CLEAR', 'F12', 0);
+  (1102, 12, '整单清除(F12)',  'CLEAR', 'F12', 0),
+  (1102, 13, '交班(F11)',      'JB',    'F11', 0);
 
 -- Category code rules: three levels of two characters (01, 0101, 010101).
 

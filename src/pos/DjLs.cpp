@@ -10,7 +10,9 @@
 #include "main/MainFrm.h"
 #include "pos/Check.h"
 #include "pos/Checkout.h"
+#include "pos/HandOver.h"
 #include "pos/HeldBill.h"
+#include "pos/JiaoBan.h"
 #include "pos/LineAdjust.h"
 #include "pos/NewDis.h"
 #include "pos/NewPrice.h"
@@ -20,6 +22,7 @@
 #include "pos/Receipt.h"
 #include "pos/ReturnLoad.h"
 #include "pos/SaveSale.h"
+#include "pos/ScaleCode.h"
 #include "pos/SelMember.h"
 #include "pos/ThDj.h"
 #include "pos/UpDj.h"
@@ -404,6 +407,8 @@ void TfrmDjLs::RunFunction(const TFuncItemObject& item) {
         HoldOrRecall();
     else if (c == QLatin1String("PRT"))
         LookUpSales();
+    else if (c == QLatin1String("JB"))
+        HandOverShift();
 }
 
 void TfrmDjLs::BackToInput() {
@@ -457,6 +462,21 @@ void TfrmDjLs::edtInputEnter() {
     const QString text = edtInput->text();
     if (text.isEmpty()) {
         PickGoods(QString());
+        return;
+    }
+    // A label of the bar-code scale: its item at the label's amount or weight.
+    const ScaleEntry scale = EnterScaleCode(sale, text, LoadScaleLayout());
+    if (scale.handled) {
+        if (!scale.message.isEmpty()) {
+            // The code stays, selected: a new scan replaces it, a typo can be mended.
+            Messages::information(scale.message);
+            BackToInput();
+            edtInput->selectAll();
+            return;
+        }
+        if (scale.line >= 0)
+            ShowSale(-1);
+        edtInput->clear();
         return;
     }
     QString code;
@@ -646,6 +666,49 @@ void TfrmDjLs::LookUpSales() {
             Messages::information(m, QString());
         ShowSale(-1);
     }
+    BackToInput();
+}
+
+void TfrmDjLs::HandOverShift() {
+    if (HasUnpaidSale()) {
+        Messages::information(kHandOverUnpaidText);
+        BackToInput();
+        return;
+    }
+    bool ok = false;
+    {
+        TfrmJiaoBan dlg(this, ComputeHandOver(CurOperNo, CurOperName));
+        if (const int last = LastHandOverPid(CurOperNo); last > 0)
+            dlg.SetReprint([last, &dlg] {
+                try {
+                    PrintHandOverSlip(StoredHandOver(last), &dlg, false);
+                } catch (const ReceiptPrintError& e) {
+                    Messages::error(QStringLiteral("打印交班单失败(") + QString::fromUtf8(e.what()) + u')',
+                                    QStringLiteral("错误"));
+                }
+            });
+        ok = dlg.exec() == QDialog::Accepted;
+    }
+    if (!ok) {
+        BackToInput();
+        return;
+    }
+    HandOverFigures recorded;
+    try {
+        recorded = RecordHandOver(CurOperNo, CurOperName);
+    } catch (const std::exception& e) {
+        Messages::error(HandOverFailedText(QString::fromUtf8(e.what())));
+        BackToInput();
+        return;
+    }
+    // Recorded: a printing error only costs the slip ("重打上次交班单" prints it
+    // again at the next hand-over).
+    try {
+        PrintHandOverSlip(recorded, this);
+    } catch (const ReceiptPrintError& e) {
+        Messages::error(HandOverSlipFailedText(QString::fromUtf8(e.what())), QStringLiteral("错误"));
+    }
+    Messages::information(HandOverDoneText(recorded));
     BackToInput();
 }
 

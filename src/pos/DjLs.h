@@ -101,6 +101,8 @@ class TfrmDjLs : public TfrmInBase {
     void AdjustLine(const QString& code);
     void HoldOrRecall();
     void LookUpSales();
+    // "JB": the shift hand-over (refused while a sale is unpaid).
+    void HandOverShift();
     void BackToInput();
 
     bool m_shown = false;

@@ -1,6 +1,8 @@
 #include "pos/PrintPos.h"
 
 #include "app/Messages.h"
+#include "pos/EscPos.h"
+#include "pos/HandOver.h"
 #include "pos/Preview.h"
 
 #include <QFont>
@@ -104,8 +106,49 @@ void PrintReceiptLines(QPrinter& printer, const QStringList& lines, int size) {
 
 namespace {
 
-void Show(const ReceiptData& data, QWidget* parent, bool alwaysPreview) {
+// What a printout is: its lines for a width, and whether its printing may pulse
+// the cash drawer (ESC/POS printers, with "打印时弹出钱箱" set).
+struct Slip {
+    std::function<QStringList(int width)> build;
+    bool drawer = false;
+};
+
+// Sends the lines as ESC/POS bytes; printing errors as ReceiptPrintError.
+void SendEscPosLines(const QStringList& lines, const EscPosSettings& e, bool drawer) {
+    try {
+        SendEscPos(EscPosDocument(lines, e.cut, drawer && e.drawer), e);
+    } catch (const EscPosError& err) {
+        throw ReceiptPrintError(err.what());
+    }
+}
+
+void ShowPreview(const QStringList& lines, int size, QWidget* parent, std::function<void()> print) {
+    TfrmPreview preview(parent);
+    preview.SetLines(lines, size);
+    preview.onPrint = [print] {
+        try {
+            print();
+        } catch (const ReceiptPrintError& e) {
+            Messages::error(QStringLiteral("打印小票失败(") + QString::fromUtf8(e.what()) + QStringLiteral(")"),
+                            QStringLiteral("错误"));
+        }
+    };
+    preview.exec();
+}
+
+void Show(const Slip& slip, QWidget* parent, bool alwaysPreview) {
     const ReceiptSettings s = ReadReceiptSettings();
+    if (s.mode == kEscPosMode) {
+        // A thermal printer spoken to directly: its width is a setting.
+        const EscPosSettings e = ReadEscPosSettings();
+        const QStringList lines = slip.build(e.width);
+        const bool drawer = slip.drawer && !alwaysPreview;
+        if (alwaysPreview || s.preview)
+            ShowPreview(lines, s.size, parent, [lines, e, drawer] { SendEscPosLines(lines, e, drawer); });
+        else
+            SendEscPosLines(lines, e, drawer);
+        return;
+    }
     std::unique_ptr<QPrinter> printer;
     QString printerError;
     try {
@@ -117,27 +160,23 @@ void Show(const ReceiptData& data, QWidget* parent, bool alwaysPreview) {
         printerError = QString::fromUtf8(e.what());
     }
     const int width = printer ? ReceiptWidth(*printer, s.size) : kReceiptWidthWithoutPrinter;
-    const QStringList lines = BuildReceipt(width, data);
+    const QStringList lines = slip.build(width);
     if (alwaysPreview || s.preview) {
-        TfrmPreview preview(parent);
-        preview.SetLines(lines, s.size);
         QPrinter* p = printer.get();
         const int size = s.size;
-        preview.onPrint = [p, lines, size, printerError] {
-            try {
-                if (!p)
-                    throw ReceiptPrintError(printerError.toStdString());
-                PrintReceiptLines(*p, lines, size);
-            } catch (const ReceiptPrintError& e) {
-                Messages::error(QStringLiteral("打印小票失败(") + QString::fromUtf8(e.what()) +
-                                    QStringLiteral(")"),
-                                QStringLiteral("错误"));
-            }
-        };
-        preview.exec();
+        ShowPreview(lines, size, parent, [p, lines, size, printerError] {
+            if (!p)
+                throw ReceiptPrintError(printerError.toStdString());
+            PrintReceiptLines(*p, lines, size);
+        });
         return;
     }
     PrintReceiptLines(*printer, lines, s.size);
+}
+
+Slip ReceiptSlip(const ReceiptData& data) {
+    const ReceiptFrame frame = ReceiptFrame::FromSettings();
+    return {[data, frame](int width) { return BuildReceipt(width, data, frame); }, data.cashMoved};
 }
 
 } // namespace
@@ -148,9 +187,16 @@ void PrintReceipt(const ReceiptData& data, QWidget* parent) {
         return;
     if (s.ask && !Messages::question(kAskPrintText))
         return;
-    Show(data, parent, false);
+    Show(ReceiptSlip(data), parent, false);
 }
 
 void PreviewReceipt(const ReceiptData& data, QWidget* parent) {
-    Show(data, parent, true);
+    Show(ReceiptSlip(data), parent, true);
+}
+
+void PrintHandOverSlip(const HandOverFigures& figures, QWidget* parent, bool openDrawer) {
+    const ReceiptSettings s = ReadReceiptSettings();
+    // Without a receipt printer after sales the slip is shown, to print from there.
+    Show({[figures](int width) { return BuildHandOverSlip(width, figures); }, openDrawer}, parent,
+         !s.printsAfterSale());
 }

@@ -2,9 +2,13 @@
 
 // Printing a till receipt: the section "Print" of jxct.ini decides whether it
 // prints after a sale (Mode), asks first (Ask) and shows the preview window
-// first (Preview); the printer is Printer's entry in the system's printer list
-// (-1: the default printer); the text is the receipt's lines (Receipt.h) in a
-// fixed-pitch CJK font at Size points, as wide as the page holds letters "a".
+// first (Preview). Mode "2" sends ESC/POS bytes to a thermal printer (EscPos.h:
+// device file or raw CUPS queue, EscWidth characters a line, the cash drawer
+// pulsed after a sale that moved cash when Qian is "1"); any other mode but "0"
+// prints through the printer driver: the printer is Printer's entry in the
+// system's printer list (-1: the default printer); the text is the receipt's
+// lines (Receipt.h) in a fixed-pitch CJK font at Size points, as wide as the
+// page holds letters "a".
 
 #include "pos/Receipt.h"
 
@@ -59,5 +63,12 @@ void PrintReceiptLines(QPrinter& printer, const QStringList& lines, int size);
 
 // After a sale and for a reprint: as the settings say (nothing with Mode "0").
 void PrintReceipt(const ReceiptData& data, QWidget* parent = nullptr);
-// Checkout's preview of the sale in progress: always the preview window.
+// Checkout's preview of the sale in progress: always the preview window (its
+// printing never opens the cash drawer).
 void PreviewReceipt(const ReceiptData& data, QWidget* parent = nullptr);
+
+struct HandOverFigures;
+// The shift hand-over slip on the receipt printer (ESC/POS: with openDrawer the
+// drawer opens for counting when Qian is "1"); with Mode "0" it is shown in the
+// preview window, to print from there. Throws ReceiptPrintError.
+void PrintHandOverSlip(const HandOverFigures& figures, QWidget* parent = nullptr, bool openDrawer = true);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cmath>
 #include <iconv.h>
 
 namespace {
@@ -118,8 +119,11 @@ ReceiptData ReceiptOfSale(const SaleBill& sale, const QList<PaymentRow>& payment
     d.zlje = sale.zlje();
     for (const SaleLine& l : sale.lines())
         d.items.append({l.spname, l.price, l.sl, l.je});
-    for (const PaymentRow& p : payments)
+    for (const PaymentRow& p : payments) {
         d.payments.append({p.skname, p.skje});
+        if (p.skno == QLatin1String("CASH") && std::abs(p.skje) >= 0.005)
+            d.cashMoved = true;
+    }
     d.qtyText = sale.qtyText();
     d.amountText = sale.amountText();
     return d;

@@ -55,6 +55,9 @@ struct ReceiptData {
     QList<ReceiptPayment> payments;
     QString qtyText;    // the quantity total as the grid footer shows it ("3", "2.5")
     QString amountText; // the amount total, "0.00"
+    // The sale moved cash (a cash or change row that is not 0): printing it after
+    // the sale may open the cash drawer. Never set for a stored bill (a reprint).
+    bool cashMoved = false;
 };
 
 // The sale with the checkout's payment rows.

@@ -208,7 +208,7 @@ std::vector<Statement> AllStatements() {
         "select a.menuid as menuid,* from menus2 a,menus b where a.menuid=b.menuid and a.flag=0 order by "
         "a.menuid,a.funcid",
         {}, [](Query& q) {
-            ASSERT_EQ(q.recordCount(), 12);
+            ASSERT_EQ(q.recordCount(), 13);
             q.first();
             EXPECT_EQ(q.field("menuid").toInt(), 1102);
             EXPECT_EQ(q.field("menuname").toString(), QStringLiteral("前台销售"));
@@ -366,7 +366,7 @@ std::vector<Statement> AllStatements() {
     add("item of a sale line", "select * from goods where spno=:spno", {{"spno", "0001"}},
         firstRow(1, "spdw", "瓶"));
     add("front-desk function buttons", "select * from menus2 where menuid=:menuid order by funcid",
-        {{"menuid", 1102}}, firstRow(12, "funccode", "SAVE"));
+        {{"menuid", 1102}}, firstRow(13, "funccode", "SAVE"));
     add("front-desk function buttons under the operator's rights",
         "select * from menus2 where menuid=:menuid and funcid in (select funcid from rolelist2 where "
         "menuid=:menuid and operno=:operno) order by funcid",
@@ -1126,7 +1126,7 @@ TEST_F(DeliveredRows, FrontDeskButtonsHaveDistinctUsableHotKeys) {
         keys << key;
     }
     codes.sort();
-    QStringList all = {"SAVE", "CLEAR", "VIP", "DEL", "ZK", "SL", "DIS", "PRICE", "BACK", "FREE", "UP", "PRT"};
+    QStringList all = {"SAVE", "CLEAR", "VIP", "DEL", "ZK", "SL", "DIS", "PRICE", "BACK", "FREE", "UP", "PRT", "JB"};
     all.sort();
     EXPECT_EQ(codes, all);
 }

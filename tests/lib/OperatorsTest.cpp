@@ -238,7 +238,7 @@ TEST_F(OperatorsTest, ListsHoldEveryMenuAndFunctionInUse) {
     EXPECT_EQ(entry(r.menus, 1102), nullptr);
     ASSERT_NE(entry(r.menus, 1101), nullptr);
     EXPECT_EQ(entry(r.menus, 1101)->text, U("日常业务->进货单"));
-    EXPECT_EQ(r.funcs.size(), 11);
+    EXPECT_EQ(r.funcs.size(), 12);
     ASSERT_NE(entry(r.funcs, 1102, 7), nullptr);
     EXPECT_EQ(entry(r.funcs, 1102, 7)->text, U("日常业务->前台销售->赠送(F6)"));
     EXPECT_EQ(entry(r.funcs, 1102, 12), nullptr);

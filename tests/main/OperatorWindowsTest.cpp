@@ -252,7 +252,7 @@ TEST_F(OperatorWindowsTest, RightsEditorListsOperatorsByCodeAndSavesTheTicksThat
     EXPECT_EQ(w.pages->tabText(0), U("菜单权限"));
     EXPECT_EQ(w.pages->tabText(1), U("附加权限"));
     EXPECT_EQ(w.list->count(), w.Rights.menus.size());
-    EXPECT_EQ(w.list2->count(), 12);
+    EXPECT_EQ(w.list2->count(), 13);
 
     shot(&w, "rolelist_1000.png");
     Messages::Recorder rec;
@@ -393,7 +393,7 @@ TEST_F(OperatorWindowsTest, OwnerGivesACashierRightsAndTheCashierWorksWithinThem
     QStringList funcCodes;
     for (const TFuncItemObject& f : sale->funcs)
         funcCodes << f.code;
-    EXPECT_EQ(funcCodes.size(), 11);
+    EXPECT_EQ(funcCodes.size(), 12);
     EXPECT_FALSE(funcCodes.contains("FREE"));
     EXPECT_TRUE(funcCodes.contains("BACK"));
     sale->edtInput->setText("1001");

@@ -100,7 +100,7 @@ class DjLsWindowTest : public PosTest {
 
 TEST_F(DjLsWindowTest, ShowsTheFunctionPanelAndAnEmptySale) {
     EXPECT_EQ(w->windowTitle(), U("前台销售"));
-    ASSERT_EQ(w->funcs.size(), 12);
+    ASSERT_EQ(w->funcs.size(), 13);
     EXPECT_EQ(w->funcs[0].code, "SAVE");
     EXPECT_EQ(w->funcs[0].key, HotKeyCode("+"));
     EXPECT_EQ(w->menu->button(0)->text(), U("结账(+)"));
@@ -450,7 +450,7 @@ TEST_F(DjLsWindowTest, NavigationCollapsesWhileTheSalePageIsOpen) {
     ASSERT_NE(page, nullptr);
     QApplication::processEvents();
     EXPECT_TRUE(main->NavCollapsed());
-    EXPECT_EQ(page->funcs.size(), 12) << "the buttons of the menu item that opened it";
+    EXPECT_EQ(page->funcs.size(), 13) << "the buttons of the menu item that opened it";
     page->edtInput->setText("1001");
     QTest::keyClick(page->edtInput, Qt::Key_Return);
     // Closing with lines on the screen asks first (answered Yes); the panel comes back.
