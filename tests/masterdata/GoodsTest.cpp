@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "bills/SelGoods.h"
 #include "db/RecordSet.h"
+#include "lib/DBFun.h"
 #include "masterdata/SelBrand.h"
 #include "masterdata/SelGoodsType.h"
 #include "support/TestDb.h"
@@ -429,6 +430,9 @@ TEST_F(GoodsTest, AppendKeepsCategoryBrandUnitAndPointsForTheNextItem) {
     EXPECT_EQ(goods("N2", "mm").toString(), "");
     EXPECT_EQ(goods("N1", "hlpcode").toString(), "PGZ") << "a typed help code stays";
     EXPECT_EQ(goods("N2", "hlpcode").toString(), "PTZ") << "an empty one is made from the name";
+    QString found;
+    EXPECT_EQ(FindGoods("ptz", found), 1) << "the till finds the item by its pinyin letters";
+    EXPECT_EQ(found, "N2");
     EXPECT_EQ(listed(), (QStringList{"G3", "N1", "N2"}));
 }
 
