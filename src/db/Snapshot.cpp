@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -141,7 +143,8 @@ QByteArray QuotedIdentifier(const QString& name) {
 
 } // namespace
 
-QStringList CheckDatabaseFile(const QString& path, int threads) {
+QStringList CheckDatabaseFile(const QString& path, int threads,
+                              const std::function<void(int done, int total)>& progress) {
     struct Job {
         QByteArray sql;
         qint64 weight;
@@ -169,13 +172,18 @@ QStringList CheckDatabaseFile(const QString& path, int threads) {
         sqlite3_finalize(st);
         if (!msg.isEmpty())
             throw SqlError(msg);
-        // The largest tables first, so that the connections finish together: rows
-        // guessed from the largest rowid (one look-up); tables without rowid first.
+        // The heaviest checks first, so that the connections finish together: a
+        // table weighs its rows (guessed from the largest rowid, one look-up) times
+        // its b-trees; tables without rowid count as heavy.
         for (const auto& [name, withoutRowid] : tables) {
             qint64 weight = std::numeric_limits<qint64>::max() - 1;
             if (!withoutRowid) {
-                const QStringList m = Column(h.db, "SELECT max(rowid) FROM " + QuotedIdentifier(name));
-                weight = m.isEmpty() ? 0 : m.first().toLongLong();
+                const QStringList rows = Column(h.db, "SELECT max(rowid) FROM " + QuotedIdentifier(name));
+                const QByteArray quoted = "'" + name.toUtf8().replace('\'', "''") + "'";
+                const QStringList indexes =
+                    Column(h.db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name=" + quoted);
+                weight = (rows.isEmpty() ? 0 : rows.first().toLongLong()) *
+                         (1 + (indexes.isEmpty() ? 0 : indexes.first().toLongLong()));
             }
             jobs.push_back({"PRAGMA integrity_check(" + QuotedIdentifier(name) + ")", weight});
         }
@@ -184,27 +192,47 @@ QStringList CheckDatabaseFile(const QString& path, int threads) {
 
     std::atomic<std::size_t> next{0};
     std::mutex lock;
+    std::condition_variable changed;
+    int done = 0;
+    int running = 0;
     QStringList problems;
     auto work = [&] {
         try {
             Handle h = OpenForCheck(path);
             for (std::size_t i = next++; i < jobs.size(); i = next++) {
-                for (const QString& line : Column(h.db, jobs[i].sql)) {
-                    if (line == QLatin1String("ok"))
-                        continue;
-                    const std::lock_guard<std::mutex> g(lock);
-                    problems << line;
-                }
+                const QStringList lines = Column(h.db, jobs[i].sql);
+                const std::lock_guard<std::mutex> g(lock);
+                for (const QString& line : lines)
+                    if (line != QLatin1String("ok"))
+                        problems << line;
+                ++done;
+                changed.notify_all();
             }
         } catch (const SqlError& e) {
             const std::lock_guard<std::mutex> g(lock);
             problems << e.message();
         }
+        const std::lock_guard<std::mutex> g(lock);
+        --running;
+        changed.notify_all();
     };
     std::vector<std::thread> pool;
-    for (int t = 1; t < std::max(1, threads); ++t)
+    const int workers = std::max(1, std::min(threads, int(jobs.size())));
+    running = workers; // before any worker starts: each counts itself out when it ends
+    for (int t = 0; t < workers; ++t)
         pool.emplace_back(work);
-    work();
+    {
+        std::unique_lock<std::mutex> g(lock);
+        while (running > 0) {
+            changed.wait_for(g, std::chrono::milliseconds(100));
+            if (progress) {
+                const int d = done;
+                g.unlock();
+                progress(d, int(jobs.size()));
+                g.lock();
+            }
+        }
+    }
     for (std::thread& t : pool)
         t.join();
     problems.removeDuplicates();

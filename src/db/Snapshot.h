@@ -20,4 +20,7 @@ void SnapshotDatabase(const QString& sourcePath, const QString& destPath, const 
 // together what "pragma integrity_check" checks, in a fraction of the time on
 // more than one core. Returns the problems found, empty when the file is sound.
 // Throws SqlError when the file cannot be read as a database at all.
-QStringList CheckDatabaseFile(const QString& path, int threads);
+// progress(done, total) counts the parts checked; it is called on the calling
+// thread, which only waits meanwhile.
+QStringList CheckDatabaseFile(const QString& path, int threads,
+                              const std::function<void(int done, int total)>& progress = {});

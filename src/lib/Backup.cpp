@@ -330,8 +330,13 @@ void RestoreJob::Prepare(const ProgressFn& progress) {
             throw RestoreError(notDatabase + QStringLiteral("（不是 SQLite 数据库文件）"));
     }
     try {
-        // SQLite's integrity check, on every core (a damaged file stops here).
-        const QStringList damage = CheckDatabaseFile(tempPath, std::max(2, QThread::idealThreadCount()));
+        // SQLite's integrity check, on every core (a damaged file stops here). More
+        // connections than cores: the system shares the cores out, so one long
+        // table does not leave a core idle at the end.
+        const QStringList damage =
+            CheckDatabaseFile(tempPath, 2 * std::max(2, QThread::idealThreadCount()), [&](int done, int total) {
+                Report(progress, kExtractShare + (total > 0 ? done * (88 - kExtractShare) / total : 0));
+            });
         if (!damage.isEmpty())
             throw RestoreError(QStringLiteral("备份文件中的数据库已损坏（%1）").arg(damage.first()));
         Connection c;

@@ -315,6 +315,12 @@ void TfrmParams::btnTestClick() {
     }
     if (size < kMinFontSize || size > kMaxFontSize)
         size = 10;
+    if (cboPrinter->currentIndex() < 0 && !m_missingPrinter.isEmpty()) {
+        Messages::information(QStringLiteral("请先选择打印机"));
+        pages->setCurrentIndex(1);
+        cboPrinter->setFocus();
+        return;
+    }
     try {
         std::unique_ptr<QPrinter> printer = MakeReceiptPrinter(cboPrinter->currentIndex());
         const int width = ReceiptWidth(*printer, size);

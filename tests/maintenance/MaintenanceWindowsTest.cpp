@@ -455,8 +455,10 @@ TEST_F(MaintenanceWindows, TheReceiptPrinterIsRememberedByName) {
         Messages::Recorder messages;
         EXPECT_EQ(w.cboPrinter->currentIndex(), -1);
         EXPECT_TRUE(w.cboPrinter->placeholderText().contains("Receipt-58"));
+        w.btnTestClick(); // not on some other printer
         w.edtDw->setText("小店");
         w.btnSaveClick();
+        EXPECT_EQ(messages.texts(), (std::vector<QString>{"请先选择打印机", kParamsSavedText}));
     }
     EXPECT_EQ(ReadIniString("Print", "PrinterName", ""), "Receipt-58");
     // Printing a receipt then names the missing printer instead of using another one
