@@ -181,8 +181,10 @@ void Backup(benchmark::State& state, Shop& shop) {
     for (auto _ : state) {
         const QString dir = BackupDir(shop);
         QFile::remove(shop.archive);
+        const QDateTime when(QDate(2024, 4, 1), QTime(0, 0, n++));
+        QFile::remove(QDir(dir).filePath(BackupArchiveName(when)));
         const auto t0 = Clock::now();
-        shop.archive = BackupDatabase(shop.path, dir, QDateTime(QDate(2024, 4, 1), QTime(0, 0, n++)));
+        shop.archive = BackupDatabase(shop.path, dir, when);
         const double ms = MsSince(t0);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
@@ -194,8 +196,11 @@ void Backup(benchmark::State& state, Shop& shop) {
 
 void Restore(benchmark::State& state, Shop& shop) {
     const double zip = ZipYardstick(shop);
-    if (shop.archive.isEmpty())
-        shop.archive = BackupDatabase(shop.path, BackupDir(shop), QDateTime(QDate(2024, 4, 2), QTime(0, 0, 0)));
+    if (shop.archive.isEmpty()) {
+        const QDateTime when(QDate(2024, 4, 2), QTime(0, 0, 0));
+        QFile::remove(QDir(BackupDir(shop)).filePath(BackupArchiveName(when)));
+        shop.archive = BackupDatabase(shop.path, BackupDir(shop), when);
+    }
     // Restored over a database of its own (its own copy of the shop).
     const QString target = QDir(shop.dir).filePath(QStringLiteral("restored/vendra.db"));
     std::vector<double> times;
@@ -232,8 +237,9 @@ void BackupWhileSelling(benchmark::State& state, Shop& shop) {
         QThread::sleep(3);
         const qint64 b0 = EpochMicros();
         const auto t0 = Clock::now();
-        const QString archive =
-            BackupDatabase(shop.path, BackupDir(shop), QDateTime(QDate(2024, 4, 3), QTime(0, 0, 0)));
+        const QDateTime when(QDate(2024, 4, 3), QTime(0, 0, 0));
+        QFile::remove(QDir(BackupDir(shop)).filePath(BackupArchiveName(when)));
+        const QString archive = BackupDatabase(shop.path, BackupDir(shop), when);
         const double backupMs = MsSince(t0);
         const qint64 b1 = EpochMicros();
         QThread::sleep(1);

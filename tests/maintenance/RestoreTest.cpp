@@ -115,6 +115,34 @@ QByteArray OtherProgramsDatabase(const QString& scratch) {
     return FileBytes(scratch);
 }
 
+// A database whose every page is sound but one index no longer matches its table:
+// SQLite's quick check passes it, only the full integrity check finds it.
+QByteArray IndexOutOfStep(const QString& scratch) {
+    QFile::remove(scratch);
+    QFile::copy(TemplateDatabasePath(), scratch);
+    QFile::setPermissions(scratch, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        Connection c;
+        c.open(scratch);
+        c.executeScript("insert into goods(spno, spname, barcode) values('A1', '苹果', '6900001'), ('B2', '香蕉', '6900002');"
+                        "pragma writable_schema=on;"
+                        "update sqlite_master set sql='create index goods_barcode on goods(spname)' "
+                        "where name='goods_barcode';"
+                        "pragma writable_schema=off; pragma journal_mode=DELETE;");
+    }
+    {
+        Connection c;
+        c.open(scratch);
+        Query q(c);
+        q.setSql("pragma quick_check");
+        q.open();
+        EXPECT_EQ(q.field(0).toString(), "ok") << "the fault is one only the full check finds";
+    }
+    const QByteArray bytes = FileBytes(scratch);
+    QFile::remove(scratch);
+    return bytes;
+}
+
 class RestoreRefusalTest : public RestoreTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RestoreRefusalTest, IsRefusedAndTheCurrentDataStaysAsItWas) {
@@ -191,6 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MakeZip(a, {{"vendra.db", Truncated(GoodDatabase())}});
                 },
                 "不是本系统的数据库"},
+        Refusal{"IndexOutOfStepWithItsTable",
+                [](const QString& a, const QString&) { MakeZip(a, {{"vendra.db", IndexOutOfStep(a + ".db")}}); },
+                "备份文件中的数据库已损坏"},
         Refusal{"DamagedDatabase",
                 [](const QString& a, const QString&) { MakeZip(a, {{"vendra.db", Damaged(GoodDatabase())}}); },
                 "备份文件中的"}),
