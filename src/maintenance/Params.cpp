@@ -117,8 +117,11 @@ TfrmParams::TfrmParams(QWidget* parent) : TfrmModalBase(parent) {
     rbDriver = new QRadioButton(QStringLiteral("以驱动方式打印小票(USB接口适用)"), rgPrtMode);
     rbDriver->setObjectName(QStringLiteral("rbDriver"));
     auto* modeGroup = new QButtonGroup(rgPrtMode);
+    rbEscPos = new QRadioButton(QStringLiteral("以ESC/POS指令打印小票(热敏打印机)"), rgPrtMode);
+    rbEscPos->setObjectName(QStringLiteral("rbEscPos"));
     modeGroup->addButton(rbNoPrint, 0);
     modeGroup->addButton(rbDriver, 1);
+    modeGroup->addButton(rbEscPos, 2);
     chkAsk = new QCheckBox(QStringLiteral("打印小票前询问"), rgPrtMode);
     chkAsk->setObjectName(QStringLiteral("chkAsk"));
     chkPreview = new QCheckBox(QStringLiteral("打印小票前预览"), rgPrtMode);
@@ -129,9 +132,10 @@ TfrmParams::TfrmParams(QWidget* parent) : TfrmModalBase(parent) {
     modeLayout->setVerticalSpacing(8);
     modeLayout->addWidget(rbNoPrint, 0, 0, 1, 3);
     modeLayout->addWidget(rbDriver, 1, 0, 1, 3);
-    modeLayout->addWidget(chkAsk, 2, 0);
-    modeLayout->addWidget(chkPreview, 2, 1);
-    modeLayout->addWidget(chkQian, 2, 2);
+    modeLayout->addWidget(rbEscPos, 2, 0, 1, 3);
+    modeLayout->addWidget(chkAsk, 3, 0);
+    modeLayout->addWidget(chkPreview, 3, 1);
+    modeLayout->addWidget(chkQian, 3, 2);
 
     auto* tempBox = new QGroupBox(QStringLiteral("打印模板"), print);
     tempBox->setObjectName(QStringLiteral("gbTemp"));
@@ -232,7 +236,9 @@ TfrmParams::TfrmParams(QWidget* parent) : TfrmModalBase(parent) {
 
 void TfrmParams::load() {
     edtDw->setText(GetParamValue(QStringLiteral("DW")));
-    (IniIndex(QStringLiteral("Mode"), QStringLiteral("0")) == 0 ? rbNoPrint : rbDriver)->setChecked(true);
+    // A mode this window offers is shown as it is stored, so saving keeps it.
+    const int mode = IniIndex(QStringLiteral("Mode"), QStringLiteral("0"));
+    (mode == 0 ? rbNoPrint : mode == 2 ? rbEscPos : rbDriver)->setChecked(true);
     edtSize->setText(Ini(QStringLiteral("Size"), QStringLiteral("10")));
     chkAsk->setChecked(Ini(QStringLiteral("Ask"), QStringLiteral("0")) == QLatin1String("1"));
     chkPreview->setChecked(Ini(QStringLiteral("Preview"), QStringLiteral("0")) == QLatin1String("1"));
@@ -263,7 +269,7 @@ void TfrmParams::load() {
 }
 
 int TfrmParams::modeIndex() const {
-    return rbDriver->isChecked() ? 1 : 0;
+    return rbEscPos->isChecked() ? 2 : rbDriver->isChecked() ? 1 : 0;
 }
 
 void TfrmParams::btnSaveClick() {

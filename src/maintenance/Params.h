@@ -35,6 +35,7 @@ class TfrmParams final : public TfrmModalBase {
     QGroupBox* rgPrtMode;
     QRadioButton* rbNoPrint;
     QRadioButton* rbDriver;
+    QRadioButton* rbEscPos; // Mode "2": ESC/POS bytes to a thermal printer (device or raw queue)
     QCheckBox* chkAsk;
     QCheckBox* chkPreview;
     QCheckBox* chkQian;

@@ -428,6 +428,25 @@ TEST_F(MaintenanceWindows, ParametersRefuseABadFontSizeAndKeepWhatWasTyped) {
     EXPECT_FALSE(ReceiptFileExists("票头.txt"));
 }
 
+TEST_F(MaintenanceWindows, TheThermalPrinterModeIsShownAndKeptBySaving) {
+    TfrmParams::ScopedPrinterList printers([] { return QStringList{}; });
+    WriteIniString("Print", "Mode", "2");
+    {
+        TfrmParams w;
+        Messages::Recorder messages;
+        EXPECT_TRUE(w.rbEscPos->isChecked());
+        w.btnSaveClick();
+    }
+    EXPECT_EQ(ReadIniString("Print", "Mode", ""), "2") << "saving the window keeps the ESC/POS mode";
+    {
+        TfrmParams w;
+        Messages::Recorder messages;
+        w.rbDriver->setChecked(true);
+        w.btnSaveClick();
+    }
+    EXPECT_EQ(ReadIniString("Print", "Mode", ""), "1");
+}
+
 TEST_F(MaintenanceWindows, TheReceiptPrinterIsRememberedByName) {
     QStringList installed{"Kitchen", "Receipt-58"};
     TfrmParams::ScopedPrinterList printers([&] { return installed; });
