@@ -31,38 +31,10 @@ TfrmOperatorAdd::TfrmOperatorAdd(QWidget* parent) : TfrmModalBase(parent) {
     edtPwd = edit("edtPwd", kPasswordMaxLength, true);
     edtPwd1 = edit("edtPwd1", kPasswordMaxLength, true);
 
-    auto* form = new QGridLayout;
-    form->setHorizontalSpacing(8);
-    form->setVerticalSpacing(12);
-    const QStringList labels{QStringLiteral("操作员编码："), QStringLiteral("操作员名称："),
-                             QStringLiteral("密    码："), QStringLiteral("确认密码：")};
-    const QList<QLineEdit*> edits{edtNo, edtName, edtPwd, edtPwd1};
-    for (int i = 0; i < edits.size(); ++i) {
-        auto* l = new QLabel(labels[i], this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setBuddy(edits[i]);
-        form->addWidget(l, i, 0);
-        form->addWidget(edits[i], i, 1);
-    }
-    form->setColumnStretch(1, 1);
-
-    btnYes = new QPushButton(QStringLiteral("保存"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {btnYes, btnCancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(88);
-        buttons->addWidget(b);
-    }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(22, 20, 22, 16);
-    layout->setSpacing(18);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutOperatorDialog(this,
+                         {QStringLiteral("操作员编码："), QStringLiteral("操作员名称："),
+                             QStringLiteral("密    码："), QStringLiteral("确认密码：")},
+                         {edtNo, edtName, edtPwd, edtPwd1}, QStringLiteral("取消"), btnYes, btnCancel);
 
     setTabOrder(edtNo, edtName);
     setTabOrder(edtName, edtPwd);
@@ -107,4 +79,37 @@ void TfrmOperatorAdd::btnYesClick() {
     for (QLineEdit* e : {edtNo, edtName, edtPwd, edtPwd1})
         e->clear();
     edtNo->setFocus();
+}
+
+void LayOutOperatorDialog(QWidget* dialog, const QStringList& labels, const QList<QWidget*>& fields,
+                          const QString& cancelCaption, QPushButton*& yes, QPushButton*& cancel) {
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(12);
+    for (int i = 0; i < fields.size(); ++i) {
+        auto* l = new QLabel(labels[i], dialog);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setBuddy(fields[i]);
+        form->addWidget(l, i, 0);
+        form->addWidget(fields[i], i, 1);
+    }
+    form->setColumnStretch(1, 1);
+
+    yes = new QPushButton(QStringLiteral("保存"), dialog);
+    yes->setObjectName(QStringLiteral("btnYes"));
+    cancel = new QPushButton(cancelCaption, dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {yes, cancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(88);
+        buttons->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(22, 20, 22, 16);
+    layout->setSpacing(18);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
 }

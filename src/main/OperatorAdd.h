@@ -7,6 +7,16 @@
 
 class QLineEdit;
 class QPushButton;
+class QWidget;
+
+#include <QList>
+#include <QStringList>
+
+// The operator dialogs' layout: labelled boxes one under the other, and the
+// buttons 保存 (btnYes) and cancelCaption (btnCancel) at the bottom right.
+// Returns the two buttons through yes and cancel.
+void LayOutOperatorDialog(QWidget* dialog, const QStringList& labels, const QList<QWidget*>& fields,
+                          const QString& cancelCaption, QPushButton*& yes, QPushButton*& cancel);
 
 class TfrmOperatorAdd final : public TfrmModalBase {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "db/SqlError.h"
 #include "lib/Operators.h"
+#include "main/OperatorAdd.h"
 #include "widgets/KeyNav.h"
 
 #include <QGridLayout>
@@ -34,38 +35,10 @@ TfrmOperatorPwd::TfrmOperatorPwd(QWidget* parent) : TfrmModalBase(parent) {
     edtPwd = edit("edtPwd");
     edtPwd1 = edit("edtPwd1");
 
-    auto* form = new QGridLayout;
-    form->setHorizontalSpacing(8);
-    form->setVerticalSpacing(12);
-    const QStringList labels{QStringLiteral("操作员名称："), QStringLiteral("旧密码："),
-                             QStringLiteral("新密码："), QStringLiteral("新密码确认：")};
-    const QList<QWidget*> fields{edtName, edtOldPwd, edtPwd, edtPwd1};
-    for (int i = 0; i < fields.size(); ++i) {
-        auto* l = new QLabel(labels[i], this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setBuddy(fields[i]);
-        form->addWidget(l, i, 0);
-        form->addWidget(fields[i], i, 1);
-    }
-    form->setColumnStretch(1, 1);
-
-    btnYes = new QPushButton(QStringLiteral("保存"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnCancel = new QPushButton(QStringLiteral("退出"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {btnYes, btnCancel}) {
-        b->setAutoDefault(false);
-        b->setMinimumWidth(88);
-        buttons->addWidget(b);
-    }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(22, 20, 22, 16);
-    layout->setSpacing(18);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutOperatorDialog(this,
+                         {QStringLiteral("操作员名称："), QStringLiteral("旧密码："),
+                             QStringLiteral("新密码："), QStringLiteral("新密码确认：")},
+                         {edtName, edtOldPwd, edtPwd, edtPwd1}, QStringLiteral("退出"), btnYes, btnCancel);
 
     setTabOrder(edtOldPwd, edtPwd);
     setTabOrder(edtPwd, edtPwd1);
