@@ -152,6 +152,8 @@ TEST_P(RestoreRefusalTest, IsRefusedAndTheCurrentDataStaysAsItWas) {
     const QByteArray hash = FileHash(dbPath());
     const QString dump = DumpDatabase(dbPath());
     const QStringList listing = files();
+    // What stands beside the test's folder already (a folder named x may be there) is not the archive's doing.
+    const bool xBefore = QFileInfo::exists(QDir(dir.path()).filePath("../x"));
 
     const QString archive = QDir(out.path()).filePath("in.bak");
     GetParam().make(archive, goodArchive);
@@ -164,7 +166,7 @@ TEST_P(RestoreRefusalTest, IsRefusedAndTheCurrentDataStaysAsItWas) {
     EXPECT_EQ(DumpDatabase(dbPath()), dump);
     EXPECT_EQ(files(), listing) << "nothing extracted or set aside is left behind";
     // No path from the archive was used: nothing appeared around the data directory.
-    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("../x")));
+    EXPECT_EQ(QFileInfo::exists(QDir(dir.path()).filePath("../x")), xBefore);
     EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("data")));
 }
 
