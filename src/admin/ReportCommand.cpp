@@ -103,37 +103,36 @@ int AdminReport(TdmMain& dm, const QStringList& args, QTextStream& out, QTextStr
     if (format == QLatin1String("xlsx") && outPath.isEmpty())
         return Usage(err, QStringLiteral("xlsx 须用 --out 指定文件 / xlsx needs --out FILE"));
 
-    Query q(dm.conn);
-    OpenReport(*def, q, p);
-    const QueryExportSource source(*def, q);
-
     if (format == QLatin1String("xlsx")) {
+        Query q(dm.conn);
+        OpenReport(*def, q, p);
+        const QueryExportSource source(*def, q);
         const QString path = XlsxFileName(outPath);
         WriteXlsx(path, def->printTitle, source);
         out << QStringLiteral("已导出 %1 行：%2").arg(q.recordCount()).arg(QDir::toNativeSeparators(path))
             << Qt::endl;
         return kOk;
     }
+    // CSV is written while the statement steps.
     if (!outPath.isEmpty()) {
         QSaveFile file(outPath);
         if (!file.open(QIODevice::WriteOnly))
             throw FileError(QStringLiteral("无法写入文件%1(%2)").arg(QDir::toNativeSeparators(outPath), file.errorString()));
-        WriteCsv(file, source);
+        const int rows = WriteReportCsv(file, dm.conn, *def, p);
         if (!file.commit())
             throw FileError(QStringLiteral("无法写入文件%1(%2)").arg(QDir::toNativeSeparators(outPath), file.errorString()));
-        out << QStringLiteral("已导出 %1 行：%2").arg(q.recordCount()).arg(QDir::toNativeSeparators(outPath))
-            << Qt::endl;
+        out << QStringLiteral("已导出 %1 行：%2").arg(rows).arg(QDir::toNativeSeparators(outPath)) << Qt::endl;
         return kOk;
     }
     out.flush();
     if (QIODevice* device = out.device(); device && !out.string()) {
-        WriteCsv(*device, source);
+        WriteReportCsv(*device, dm.conn, *def, p);
         if (auto* f = qobject_cast<QFileDevice*>(device))
             f->flush();
     } else {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        WriteCsv(buffer, source);
+        WriteReportCsv(buffer, dm.conn, *def, p);
         out << QString::fromUtf8(buffer.data());
     }
     return kOk;

@@ -153,34 +153,65 @@ QString XlsxFileName(const QString& name) {
     return name + QStringLiteral(".xlsx");
 }
 
-void WriteCsv(QIODevice& out, const ExportSource& source) {
-    const QVector<ExportColumn> cols = source.columns();
-    QByteArray buf;
-    buf.reserve(1 << 16);
-    buf += "\xEF\xBB\xBF";
-    auto flush = [&](bool force) {
-        if (!force && buf.size() < (1 << 16))
-            return;
-        if (out.write(buf) != buf.size())
-            throw FileError(QStringLiteral("无法写入导出文件(%1)").arg(out.errorString()));
-        buf.clear();
-    };
+CsvWriter::CsvWriter(QIODevice& out, const QVector<ExportColumn>& columns)
+    : m_out(out), m_columns(int(columns.size())) {
+    m_buf.reserve(1 << 16);
+    m_buf += "\xEF\xBB\xBF";
     QStringList cells;
-    for (const ExportColumn& c : cols)
+    for (const ExportColumn& c : columns)
         cells << CsvField(c.caption);
-    buf += cells.join(u',').toUtf8();
-    buf += "\r\n";
+    m_buf += cells.join(u',').toUtf8();
+    m_buf += "\r\n";
+}
+
+void CsvWriter::flush(bool force) {
+    if (!force && m_buf.size() < (1 << 16))
+        return;
+    if (m_out.write(m_buf) != m_buf.size())
+        throw FileError(QStringLiteral("无法写入导出文件(%1)").arg(m_out.errorString()));
+    m_buf.clear();
+}
+
+void CsvWriter::writeRows(const ExportSource& source) {
     const int rows = source.rowCount();
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols.size(); ++c) {
+        for (int c = 0; c < m_columns; ++c) {
             if (c > 0)
-                buf += ',';
-            buf += CsvField(source.text(r, c)).toUtf8();
+                m_buf += ',';
+            m_buf += CsvField(source.text(r, c)).toUtf8();
         }
-        buf += "\r\n";
+        m_buf += "\r\n";
         flush(false);
     }
+    m_rows += rows;
+}
+
+void CsvWriter::finish() {
     flush(true);
+}
+
+void WriteCsv(QIODevice& out, const ExportSource& source) {
+    CsvWriter w(out, source.columns());
+    w.writeRows(source);
+    w.finish();
+}
+
+int WriteReportCsv(QIODevice& out, Connection& conn, const ReportDef& def, const ReportParams& params) {
+    constexpr int kRowsAtATime = 4000;
+    Query q(conn);
+    q.setFetchLimit(kRowsAtATime);
+    OpenReport(def, q, params);
+    const QueryExportSource source(def, q);
+    CsvWriter w(out, source.columns());
+    for (;;) {
+        w.writeRows(source);
+        if (!q.hasMore())
+            break;
+        q.dropRows();
+        q.fetchMore(kRowsAtATime);
+    }
+    w.finish();
+    return w.rowsWritten();
 }
 
 void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source) {

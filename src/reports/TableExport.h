@@ -16,6 +16,7 @@
 
 #include "widgets/DisplayFormat.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -24,6 +25,7 @@
 class QIODevice;
 struct ReportDef;
 class Query;
+class Connection;
 
 struct ExportColumn {
     QString caption;
@@ -53,6 +55,28 @@ QString XlsxFileName(const QString& name);
 
 // Throws FileError when the device cannot be written.
 void WriteCsv(QIODevice& out, const ExportSource& source);
+
+// CSV written a piece at a time: the byte-order mark and the captions first,
+// then the rows of each source handed to writeRows(), buffered.
+class CsvWriter {
+  public:
+    CsvWriter(QIODevice& out, const QVector<ExportColumn>& columns);
+    void writeRows(const ExportSource& source);
+    void finish(); // writes what is buffered
+    int rowsWritten() const { return m_rows; }
+
+  private:
+    void flush(bool force);
+    QIODevice& m_out;
+    int m_columns;
+    int m_rows = 0;
+    QByteArray m_buf;
+};
+
+// A report's rows as CSV, written while its statement steps (a few thousand
+// rows in memory at a time, however long the result). Returns the row count.
+struct ReportParams;
+int WriteReportCsv(QIODevice& out, Connection& conn, const ReportDef& def, const ReportParams& params);
 // sheetName: the report's title (cut to what Excel allows). Throws FileError
 // when the file cannot be written; nothing is left behind then.
 void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source);
