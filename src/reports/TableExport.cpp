@@ -214,7 +214,8 @@ int WriteReportCsv(QIODevice& out, Connection& conn, const ReportDef& def, const
     return w.rowsWritten();
 }
 
-void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source) {
+bool WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source,
+               const ExportProgress& progress) {
     // The temporary files of constant-memory mode go beside nothing of ours.
     QTemporaryDir tmp;
     const QByteArray tmpDir = QFile::encodeName(tmp.path());
@@ -282,7 +283,12 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
     worksheet_freeze_panes(ws, 1, 0);
 
     const int rows = source.rowCount();
+    bool cancelled = false;
     for (int r = 0; r < rows && e == LXW_NO_ERROR; ++r) {
+        if (progress && r % 2000 == 0 && !progress(r, rows)) {
+            cancelled = true;
+            break;
+        }
         const lxw_row_t row = lxw_row_t(r + 1);
         for (int c = 0; c < cols.size(); ++c) {
             const ColumnKind& k = kinds[c];
@@ -315,7 +321,7 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
         }
     }
 
-    const QVector<ExportFooterCell> footer = source.footer();
+    const QVector<ExportFooterCell> footer = cancelled ? QVector<ExportFooterCell>() : source.footer();
     if (!footer.isEmpty() && e == LXW_NO_ERROR) {
         const lxw_row_t row = lxw_row_t(rows + 1);
         for (int c = 0; c < cols.size() && c < footer.size(); ++c) {
@@ -337,6 +343,13 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
         QFile::remove(path);
         XlsxFailed(path, e);
     }
+    if (cancelled) {
+        QFile::remove(path);
+        return false;
+    }
+    if (progress)
+        progress(rows, rows);
+    return true;
 }
 
 // QueryExportSource ------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -77,9 +78,15 @@ class CsvWriter {
 // rows in memory at a time, however long the result). Returns the row count.
 struct ReportParams;
 int WriteReportCsv(QIODevice& out, Connection& conn, const ReportDef& def, const ReportParams& params);
+// Told the rows written so far and the total every few thousand rows; false
+// stops the export.
+using ExportProgress = std::function<bool(int rowsDone, int rowsTotal)>;
+
 // sheetName: the report's title (cut to what Excel allows). Throws FileError
-// when the file cannot be written; nothing is left behind then.
-void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source);
+// when the file cannot be written; nothing is left behind then, nor when the
+// progress stops it (false is returned then).
+bool WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source,
+               const ExportProgress& progress = {});
 
 // The rows of a report's query (all columns of the description, in its
 // order), the footer computed as the grid computes it.
