@@ -169,7 +169,7 @@ void CsvWriter::flush(bool force) {
         return;
     if (m_out.write(m_buf) != m_buf.size())
         throw FileError(QStringLiteral("无法写入导出文件(%1)").arg(m_out.errorString()));
-    m_buf.clear();
+    m_buf.resize(0); // keeps its capacity
 }
 
 void CsvWriter::writeRows(const ExportSource& source) {
