@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kOk = 0;
@@ -31,6 +34,22 @@ int Usage(QTextStream& err, const QString& message) {
 
 QDate ParseDay(const QString& text) {
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+// Percent done of a computed report on a terminal's standard error; nothing
+// when it is piped or redirected.
+ReportProgress TerminalProgress(QTextStream& err) {
+    if (err.string() || !isatty(STDERR_FILENO))
+        return {};
+    return [&err, last = -1](int percent) mutable {
+        if (percent == last)
+            return;
+        last = percent;
+        err << QStringLiteral("\r计算进度 %1%").arg(percent);
+        if (percent >= 100)
+            err << u'\n';
+        err.flush();
+    };
 }
 
 } // namespace
@@ -104,13 +123,27 @@ int AdminReport(TdmMain& dm, const QStringList& args, QTextStream& out, QTextStr
         return Usage(err, QStringLiteral("xlsx 须用 --out 指定文件 / xlsx needs --out FILE"));
 
     Query q(dm.conn);
-    OpenReport(*def, q, p);
-    const QueryExportSource source(*def, q);
+    ReportRows rows;
+    std::unique_ptr<ExportSource> sourceOwner;
+    int rowCount = 0;
+    if (def->compute) {
+        rows = def->compute(p, TerminalProgress(err));
+        sourceOwner = std::make_unique<RowsExportSource>(*def, rows);
+        rowCount = int(rows.size());
+    } else {
+        OpenReport(*def, q, p);
+        sourceOwner = std::make_unique<QueryExportSource>(*def, q);
+        rowCount = q.recordCount();
+    }
+    const ExportSource& source = *sourceOwner;
+    if (def->notice)
+        if (const QString n = def->notice(p); !n.isEmpty())
+            err << n << Qt::endl;
 
     if (format == QLatin1String("xlsx")) {
         const QString path = XlsxFileName(outPath);
         WriteXlsx(path, def->printTitle, source);
-        out << QStringLiteral("已导出 %1 行：%2").arg(q.recordCount()).arg(QDir::toNativeSeparators(path))
+        out << QStringLiteral("已导出 %1 行：%2").arg(rowCount).arg(QDir::toNativeSeparators(path))
             << Qt::endl;
         return kOk;
     }
@@ -121,7 +154,7 @@ int AdminReport(TdmMain& dm, const QStringList& args, QTextStream& out, QTextStr
         WriteCsv(file, source);
         if (!file.commit())
             throw FileError(QStringLiteral("无法写入文件%1(%2)").arg(QDir::toNativeSeparators(outPath), file.errorString()));
-        out << QStringLiteral("已导出 %1 行：%2").arg(q.recordCount()).arg(QDir::toNativeSeparators(outPath))
+        out << QStringLiteral("已导出 %1 行：%2").arg(rowCount).arg(QDir::toNativeSeparators(outPath))
             << Qt::endl;
         return kOk;
     }

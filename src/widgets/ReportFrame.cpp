@@ -115,7 +115,12 @@ ReportFrame::ReportFrame(const ReportDef& def, QWidget* parent) : QWidget(parent
         QString caption;
         QWidget* box;
     };
-    QVector<Cell> cells = {{m_def.startCaption, edtSDT}, {m_def.endCaption, edtEDT}};
+    QVector<Cell> cells;
+    if (m_def.dateRange)
+        cells = {{m_def.startCaption, edtSDT}, {m_def.endCaption, edtEDT}};
+    else
+        for (DateEdit* e : {edtSDT, edtEDT})
+            e->hide();
     QVector<Cell> filterCells;
     for (const ReportFilter& f : m_def.filters) {
         QWidget* box = nullptr;
@@ -185,8 +190,8 @@ ReportFrame::ReportFrame(const ReportDef& def, QWidget* parent) : QWidget(parent
     g->addLayout(buttons, 0, buttonColumn, std::max(1, rows), 1, Qt::AlignVCenter | Qt::AlignLeft);
     g->setColumnStretch(buttonColumn + 1, 1);
 
-    m_tabOrder = {edtSDT, edtEDT};
-    for (const Cell& c : before.mid(2))
+    m_tabOrder.clear();
+    for (const Cell& c : before)
         m_tabOrder << c.box;
     m_tabOrder << btnQuery << btnPrint;
     for (const Cell& c : after)
@@ -313,6 +318,19 @@ ReportParams ReportFrame::params() const {
 
 void ReportFrame::btnQueryClick() {
     const ReportParams p = params();
+    if (m_def.compute) {
+        // Worked out in memory; an error leaves the grid as it was.
+        const ReportRows rows = m_def.compute(p, progress);
+        grid->setSumsActive(false);
+        QList<FieldDef> fields;
+        for (const QString& f : ReportFields(m_def))
+            fields.append({f, FieldType::Variant});
+        qryM->setFields(fields);
+        qryM->loadRows(rows);
+        grid->setSumsActive(!qryM->isEmpty());
+        emit queried();
+        return;
+    }
     Query q(dmMain->conn);
     OpenReport(m_def, q, p); // an error leaves the grid as it was
     grid->setSumsActive(false);
