@@ -380,7 +380,7 @@ RowsExportSource::RowsExportSource(const ReportDef& def, const QVector<QVector<Q
 QVector<ExportColumn> RowsExportSource::columns() const {
     QVector<ExportColumn> out;
     for (const ReportColumn& c : m_def.columns)
-        out.append({c.caption, c.format, c.width});
+        out.append({QString(c.caption).replace(u'|', u' '), c.format, c.width}); // two-level titles as the grid exports them
     return out;
 }
 
