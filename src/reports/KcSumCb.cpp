@@ -2,11 +2,14 @@
 
 #include "app/FormRegistry.h"
 #include "reports/StockReports.h"
+#include "widgets/DataGrid.h"
 #include "widgets/ReportFrame.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -57,6 +60,11 @@ QLabel* AddAnalysisNotice(TfrmReport* w) {
 
 TfrmKcSumCb::TfrmKcSumCb(QWidget* parent) : TfrmReport(StockCostReport(), parent) {
     prg = AddAnalysisProgress(this);
+    // Two-level titles ("期初" over "数量"): room for both lines.
+    QHeaderView* h = grid->view()->horizontalHeader();
+    QFont bold = h->font();
+    bold.setBold(true);
+    h->setFixedHeight(2 * QFontMetrics(bold).lineSpacing() + 12);
 }
 
 REGISTER_FORM_CLASS(TfrmKcSumCb);
