@@ -6,6 +6,9 @@
 #include "lib/MyFun.h"
 
 #include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -62,68 +65,101 @@ double Num(const QVariant& v) {
     return IsSet(v) ? v.toDouble() : 0.0;
 }
 
-// Bill types that move the analysis, in the order their sums are taken
-// (the text order of the type codes), with the figure each adds.
-struct MovementType {
-    const char* djtype;
-    bool issue; // at cost (cbje), subtracted from the opening
-};
-constexpr MovementType kMovementTypes[] = {
-    {"101", false}, {"102", false}, {"201", true}, {"202", true}, {"203", true}, {"302", false},
-};
-
-// One row per item that has bill lines in the range: n lines of any type, and
-// for each moving type the quantity and the amount (receipts) or cost (issues),
-// Null when the item has no line of that type.
+// The sums of one item and bill type, before or within the range: every
+// bill type (an item met only on other types is still listed), in the order
+// of the type, then the item: each item's figures are then added up in the
+// order of its type codes, as the item-by-item procedure does. The bills of
+// the range are read in date order and sorted once.
 QString MovementSql(bool before, const ReportParams& p) {
-    QString sql = QStringLiteral("select d.spno, count(*) as n");
-    for (const MovementType& t : kMovementTypes) {
-        const QString type = QString::fromLatin1(t.djtype);
-        sql += QStringLiteral(", sum(iif(m.djtype='%1',d.sl,null)) as sl%1").arg(type);
-        sql += QStringLiteral(", sum(iif(m.djtype='%1',%2,null)) as je%1").arg(type, t.issue ? "d.cbje" : "d.je");
-    }
-    sql += QStringLiteral(" from (djm m inner join djd d on m.pid=d.pid)");
+    QString sql = QStringLiteral("select m.djtype, d.spno, sum(d.sl) as sl, sum(d.je) as je, sum(d.cbje) as cbje "
+                                 "from (djm m inner join djd d on m.pid=d.pid)");
     if (Filtered(p))
         sql += QStringLiteral(" inner join goods g on d.spno=g.spno");
     sql += before ? QStringLiteral(" where m.djdate<:sdt") : QStringLiteral(" where m.djdate between :sdt and :edt");
-    sql += GoodsConditions(p) + QStringLiteral(" group by d.spno order by d.spno");
-    return sql;
+    return sql + GoodsConditions(p) + QStringLiteral(" group by m.djtype, d.spno order by m.djtype, d.spno");
 }
 
-// The rows of the analysis in their order, found by item code.
+// The rows of the analysis in their order, found by item code. Items met in a
+// pass over the bills and not listed yet are kept aside and appended at the
+// end of the pass in code order, as the item-by-item walk appends them.
 class StockTable {
   public:
     QVector<StockCostRow> rows;
 
     StockCostRow& row(const QString& spno) {
-        const auto it = m_index.constFind(spno);
-        if (it != m_index.constEnd())
+        if (const auto it = m_index.constFind(spno); it != m_index.constEnd())
             return rows[*it];
-        m_index.insert(spno, int(rows.size()));
+        if (const auto it = m_pending.find(spno); it != m_pending.end())
+            return *it;
         StockCostRow r;
         r.spno = spno;
         r.qcsl = 0.0;
         r.qcje = 0.0;
+        return *m_pending.insert(spno, r);
+    }
+
+    // Opening rows come in code order and go straight in.
+    StockCostRow& append(const QString& spno) {
+        m_index.insert(spno, int(rows.size()));
+        StockCostRow r;
+        r.spno = spno;
         rows.append(r);
         return rows.last();
     }
 
+    void endPass() {
+        QStringList codes = m_pending.keys();
+        std::sort(codes.begin(), codes.end());
+        rows.reserve(rows.size() + codes.size());
+        for (const QString& c : codes) {
+            m_index.insert(c, int(rows.size()));
+            rows.append(m_pending.value(c));
+        }
+        m_pending.clear();
+    }
+
   private:
     QHash<QString, int> m_index;
+    QHash<QString, StockCostRow> m_pending;
 };
 
 void LoadOpening(StockTable& t, const ReportParams& p) {
     Query q(dmMain->conn);
-    q.setSql(QStringLiteral("select b.spno, sum(b.qcsl) as sl, sum(b.qcje) as je from bala b "
-                            "left join goods g on b.spno=g.spno where 1=1") +
-             GoodsConditions(p) + QStringLiteral(" group by b.spno order by b.spno"));
+    q.setSql(Filtered(p) ? QStringLiteral("select b.spno, sum(b.qcsl) as sl, sum(b.qcje) as je from bala b "
+                                          "left join goods g on b.spno=g.spno where 1=1") +
+                               GoodsConditions(p) + QStringLiteral(" group by b.spno order by b.spno")
+                         : QStringLiteral("select b.spno, sum(b.qcsl) as sl, sum(b.qcje) as je from bala b "
+                                          "group by b.spno order by b.spno"));
     BindGoodsConditions(q, p);
     q.open();
+    t.rows.reserve(q.recordCount());
     for (const QVector<QVariant>& r : q.rows()) {
-        StockCostRow& row = t.row(r[0].toString());
+        StockCostRow& row = t.append(r[0].toString());
         row.qcsl = Num(r[1]);
         row.qcje = Num(r[2]);
     }
+}
+
+// The figure pair a bill type fills within the range; none for the types
+// that move nothing here.
+std::pair<QVariant StockCostRow::*, QVariant StockCostRow::*> Figures(QStringView type) {
+    if (type == u"101")
+        return {&StockCostRow::grsl, &StockCostRow::grje};
+    if (type == u"102")
+        return {&StockCostRow::fgsl, &StockCostRow::fgje};
+    if (type == u"302")
+        return {&StockCostRow::pdsl, &StockCostRow::pdje};
+    if (type == u"201")
+        return {&StockCostRow::xssl, &StockCostRow::xsje};
+    if (type == u"202")
+        return {&StockCostRow::fxsl, &StockCostRow::fxje};
+    if (type == u"203")
+        return {&StockCostRow::lssl, &StockCostRow::lsje};
+    return {nullptr, nullptr};
+}
+
+bool IsIssue(QStringView type) {
+    return type == u"201" || type == u"202" || type == u"203";
 }
 
 void LoadMovements(StockTable& t, const ReportParams& p, bool before) {
@@ -134,40 +170,32 @@ void LoadMovements(StockTable& t, const ReportParams& p, bool before) {
         q.bind(QStringLiteral("edt"), p.edt());
     BindGoodsConditions(q, p);
     q.open();
+    QString lastType;
+    std::pair<QVariant StockCostRow::*, QVariant StockCostRow::*> figures{nullptr, nullptr};
+    bool issue = false;
     for (const QVector<QVariant>& r : q.rows()) {
-        StockCostRow& row = t.row(r[0].toString());
-        for (int i = 0; i < int(std::size(kMovementTypes)); ++i) {
-            const QVariant& sl = r[2 + 2 * i];
-            const QVariant& je = r[3 + 2 * i];
-            const MovementType& type = kMovementTypes[i];
-            const bool present = IsSet(sl) || IsSet(je);
-            if (!present)
-                continue;
-            if (before) {
-                const double sign = type.issue ? -1.0 : 1.0;
-                row.qcsl = Num(row.qcsl) + sign * Num(sl);
-                row.qcje = Num(row.qcje) + sign * Num(je);
-                continue;
-            }
-            const QString code = QString::fromLatin1(type.djtype);
-            QVariant* qty = nullptr;
-            QVariant* amount = nullptr;
-            if (code == QLatin1String("101"))
-                qty = &row.grsl, amount = &row.grje;
-            else if (code == QLatin1String("102"))
-                qty = &row.fgsl, amount = &row.fgje;
-            else if (code == QLatin1String("302"))
-                qty = &row.pdsl, amount = &row.pdje;
-            else if (code == QLatin1String("201"))
-                qty = &row.xssl, amount = &row.xsje;
-            else if (code == QLatin1String("202"))
-                qty = &row.fxsl, amount = &row.fxje;
-            else
-                qty = &row.lssl, amount = &row.lsje;
-            *qty = IsSet(sl) ? QVariant(sl.toDouble()) : QVariant();
-            *amount = IsSet(je) ? QVariant(je.toDouble()) : QVariant();
+        const QString type = r[0].toString();
+        if (type != lastType) {
+            lastType = type;
+            figures = Figures(type);
+            issue = IsIssue(type);
+        }
+        StockCostRow& row = t.row(r[1].toString());
+        if (!figures.first)
+            continue; // listed, moves nothing
+        const QVariant& sl = r[2];
+        // Receipts at their amounts, issues at their costs.
+        const QVariant& amount = issue ? r[4] : r[3];
+        if (before) {
+            const double sign = issue ? -1.0 : 1.0;
+            row.qcsl = Num(row.qcsl) + sign * Num(sl);
+            row.qcje = Num(row.qcje) + sign * Num(amount);
+        } else {
+            row.*figures.first = IsSet(sl) ? QVariant(sl.toDouble()) : QVariant();
+            row.*figures.second = IsSet(amount) ? QVariant(amount.toDouble()) : QVariant();
         }
     }
+    t.endPass();
 }
 
 void LoadNames(StockTable& t, const ReportParams& p) {
