@@ -11,6 +11,9 @@
 #include "db/RecordSet.h"
 #include "lib/CostPeriod.h"
 #include "lib/DBFun.h"
+#include "lib/MyFun.h"
+#include "main/MainFrm.h"
+#include "masterdata/ModalDriver.h"
 #include "reports/CbCalc.h"
 #include "reports/KcQry.h"
 #include "reports/KcSumCb.h"
@@ -31,7 +34,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -269,6 +274,40 @@ TEST_F(StockWindowsTest, ProfitAnalysisWarnsAboutMonthsNotCosted) {
     EXPECT_FALSE(w.lblNotice->isVisible());
     EXPECT_EQ(RowTexts(w.grid, 0).mid(4), (QStringList{"1", "5.00", "25.00", "20.00", "80.00"}));
     EXPECT_EQ(w.grid->footerText(3), "合计：");
+}
+
+// The home page's buttons open the four windows: the cost window modally,
+// the others as tab pages; the cost window works by keys from there.
+TEST_F(StockWindowsTest, TheHomePageOpensTheMonthEndWindows) {
+    QFile::remove(IniFilePath());
+    Messages::Recorder rec;
+    {
+        auto m = std::make_unique<TfrmMain>();
+        m->show();
+        {
+            ModalDriver modal;
+            modal.expect<TfrmCbCalc>([](TfrmCbCalc& d) {
+                EXPECT_EQ(d.windowTitle(), "成本计算");
+                d.Today = QDate(2024, 5, 10);
+                PressByKey(d.btnCalc);
+                QTest::keyClick(&d, Qt::Key_Escape);
+            });
+            m->imgCb->click();
+        }
+        EXPECT_EQ(rec.texts().back(), "成本计算成功！");
+        EXPECT_EQ(count("kjq"), 1);
+        m->imgKc->click();
+        m->imgLr->click();
+        QStringList tabs;
+        for (int i = 0; i < m->pager1->count(); ++i)
+            tabs << m->pager1->tabText(i);
+        EXPECT_TRUE(tabs.contains("库存数量查询")) << tabs.join(',').toStdString();
+        EXPECT_TRUE(tabs.contains("经营利润分析")) << tabs.join(',').toStdString();
+        EXPECT_NE(m->pager1->findChild<TfrmKcQry*>(), nullptr);
+        EXPECT_NE(m->pager1->findChild<TfrmSpMlb*>(), nullptr);
+        m->close();
+    }
+    QFile::remove(IniFilePath());
 }
 
 // The demo shop: its first month costed by keys, deleted and costed again; the
