@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -333,21 +334,52 @@ TEST_F(StockWindowsTest, DemoShopMonthEnd) {
     const CostPeriod month = NextPeriod();
     ASSERT_LT(month.end, demoEnd);
     Messages::Recorder rec;
+    QFile::remove(IniFilePath());
     {
-        TfrmCbCalc w;
-        w.show();
-        QApplication::processEvents();
-        // First in, first out: its positions are the closing ones.
-        w.cboMethod->setFocus();
-        QTest::keyClick(w.cboMethod, Qt::Key_Down);
-        ASSERT_EQ(ConfiguredCostMethod(), "1");
-        PressByKey(w.btnCalc);
-        PressByKey(w.btnDel);
-        PressByKey(w.btnCalc);
+        // From the main window's home page, keys only: Shift+Tab to the
+        // method, Down (first in, first out: its positions are the closing
+        // ones), Tab to "计算", Enter; Tab Tab to "删除", Enter; back to
+        // "计算", Enter; Esc.
+        auto main = std::make_unique<TfrmMain>();
+        main->show();
+        ModalDriver modal;
+        modal.expect<TfrmCbCalc>([&](TfrmCbCalc& d) {
+            d.activateWindow();
+            QApplication::processEvents();
+            auto key = [](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), mods);
+            };
+            EXPECT_EQ(QApplication::focusWidget(), d.btnCalc);
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), d.cboMethod);
+            key(Qt::Key_Down);
+            EXPECT_EQ(ConfiguredCostMethod(), "1");
+            key(Qt::Key_Tab);
+            key(Qt::Key_Return);
+            EXPECT_EQ(kjqRows(), 1);
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), d.btnDel);
+            key(Qt::Key_Return);
+            EXPECT_EQ(kjqRows(), 0);
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), d.btnCalc);
+            key(Qt::Key_Return);
+            EXPECT_EQ(kjqRows(), 1);
+            Shot(&d, "TfrmCbCalc.png");
+            key(Qt::Key_Escape);
+        });
+        main->imgCb->click();
+        EXPECT_TRUE(modal.done());
         EXPECT_EQ(rec.texts().back(), "成本计算成功！");
-        EXPECT_EQ(kjqRows(), 1);
-        Shot(&w, "TfrmCbCalc.png");
+        const std::vector<QString> texts = rec.texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), QString("成本计算成功！")), 2);
+        main->close();
     }
+    QFile::remove(IniFilePath());
+    EXPECT_EQ(kjqRows(), 1);
+    ASSERT_EQ(ConfiguredCostMethod(), "1");
 
     TfrmKcSumCb w;
     w.edtSDT->setDate(month.start);
