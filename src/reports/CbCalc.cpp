@@ -82,6 +82,7 @@ TfrmCbCalc::TfrmCbCalc(QWidget* parent) : TfrmModalBase(parent) {
         Column("cbflag", "状态").withWidth(80),
     });
     grid->setReadOnly(true);
+    grid->setColumnsFitWidth(true);
     grid->setRecordSet(tblCb);
     auto* gbLayout = new QVBoxLayout(gb);
     gbLayout->setContentsMargins(6, 8, 6, 6);
