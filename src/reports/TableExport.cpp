@@ -414,3 +414,61 @@ QVector<ExportFooterCell> QueryExportSource::footer() const {
     }
     return any ? out : QVector<ExportFooterCell>{};
 }
+
+RowsExportSource::RowsExportSource(const ReportDef& def, const QVector<QVector<QVariant>>& rows)
+    : m_def(def), m_rows(rows) {
+    for (const ReportColumn& c : def.columns)
+        m_format << DisplayFormat(c.format);
+}
+
+QVector<ExportColumn> RowsExportSource::columns() const {
+    QVector<ExportColumn> out;
+    for (const ReportColumn& c : m_def.columns)
+        out.append({QString(c.caption).replace(u'|', u' '), c.format, c.width}); // two-level titles as the grid exports them
+    return out;
+}
+
+int RowsExportSource::rowCount() const {
+    return int(m_rows.size());
+}
+
+QVariant RowsExportSource::value(int row, int column) const {
+    const QVector<QVariant>& r = m_rows[row];
+    return column < r.size() ? r[column] : QVariant();
+}
+
+QString RowsExportSource::text(int row, int column) const {
+    return m_format[column].text(value(row, column));
+}
+
+QVector<ExportFooterCell> RowsExportSource::footer() const {
+    bool any = false;
+    QVector<ExportFooterCell> out;
+    for (int c = 0; c < m_def.columns.size(); ++c) {
+        const ReportColumn& col = m_def.columns[c];
+        ExportFooterCell cell;
+        switch (col.footer) {
+        case ReportColumn::Footer::None:
+            break;
+        case ReportColumn::Footer::Text:
+            cell.text = col.footerText;
+            break;
+        case ReportColumn::Footer::Count:
+            cell.number = rowCount();
+            break;
+        case ReportColumn::Footer::Sum: {
+            double s = 0;
+            for (int r = 0; r < rowCount(); ++r)
+                if (const QVariant v = value(r, c); IsNumberVariant(v))
+                    s += v.toDouble();
+            cell.number = s;
+            break;
+        }
+        }
+        if (cell.number)
+            cell.text = DisplayFormat(col.footerFormat).number(*cell.number);
+        any = any || col.footer != ReportColumn::Footer::None;
+        out << cell;
+    }
+    return any ? out : QVector<ExportFooterCell>{};
+}

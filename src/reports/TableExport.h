@@ -105,3 +105,20 @@ class QueryExportSource final : public ExportSource {
     QVector<int> m_field; // query field of each column, -1 when none
     QVector<DisplayFormat> m_format;
 };
+
+// Rows worked out in memory (ReportDef::compute): one value per column, in the
+// description's column order; the footer computed as the grid computes it.
+class RowsExportSource final : public ExportSource {
+  public:
+    RowsExportSource(const ReportDef& def, const QVector<QVector<QVariant>>& rows);
+    QVector<ExportColumn> columns() const override;
+    int rowCount() const override;
+    QVariant value(int row, int column) const override;
+    QString text(int row, int column) const override;
+    QVector<ExportFooterCell> footer() const override;
+
+  private:
+    const ReportDef& m_def;
+    const QVector<QVector<QVariant>>& m_rows;
+    QVector<DisplayFormat> m_format;
+};

@@ -120,7 +120,12 @@ ReportFrame::ReportFrame(const ReportDef& def, QWidget* parent) : QWidget(parent
         QString caption;
         QWidget* box;
     };
-    QVector<Cell> cells = {{m_def.startCaption, edtSDT}, {m_def.endCaption, edtEDT}};
+    QVector<Cell> cells;
+    if (m_def.dateRange)
+        cells = {{m_def.startCaption, edtSDT}, {m_def.endCaption, edtEDT}};
+    else
+        for (DateEdit* e : {edtSDT, edtEDT})
+            e->hide();
     QVector<Cell> filterCells;
     for (const ReportFilter& f : m_def.filters) {
         QWidget* box = nullptr;
@@ -190,8 +195,8 @@ ReportFrame::ReportFrame(const ReportDef& def, QWidget* parent) : QWidget(parent
     g->addLayout(buttons, 0, buttonColumn, std::max(1, rows), 1, Qt::AlignVCenter | Qt::AlignLeft);
     g->setColumnStretch(buttonColumn + 1, 1);
 
-    m_tabOrder = {edtSDT, edtEDT};
-    for (const Cell& c : before.mid(2))
+    m_tabOrder.clear();
+    for (const Cell& c : before)
         m_tabOrder << c.box;
     m_tabOrder << btnQuery << btnPrint;
     for (const Cell& c : after)
@@ -324,6 +329,20 @@ ReportParams ReportFrame::params() const {
 
 void ReportFrame::btnQueryClick() {
     const ReportParams p = params();
+    if (m_def.compute) {
+        // Worked out in memory; an error leaves the grid as it was.
+        const ReportRows rows = m_def.compute(p, progress);
+        stopReading();
+        grid->setSumsActive(false);
+        QList<FieldDef> fields;
+        for (const QString& f : ReportFields(m_def))
+            fields.append({f, FieldType::Variant});
+        qryM->setFields(fields);
+        qryM->loadRows(rows);
+        allRead();
+        emit queried();
+        return;
+    }
     auto q = std::make_unique<Query>(dmMain->conn);
     q->setFetchLimit(kFirstRows);
     OpenReport(m_def, *q, p); // an error leaves the grid as it was

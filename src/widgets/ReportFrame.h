@@ -95,6 +95,8 @@ class ReportFrame : public QWidget {
     std::function<bool(const ReportFilter& filter, QString& code, QString& name)> pick;
     // Opens the column settings dialog for the settings key and the grid.
     std::function<void()> showSetup;
+    // Percent done of a computed report (ReportDef::compute); may be empty.
+    ReportProgress progress;
     // Around the preview (the sales bill query stops following the current bill).
     std::function<void()> beforePrint;
     std::function<void()> afterPrint;
