@@ -164,6 +164,16 @@ QVariant columnValue(sqlite3_stmt* st, int c) {
 
 } // namespace
 
+void Query::bindNativeTo(sqlite3_stmt* st) {
+    for (int i = 0; i < m_slots.size(); ++i) {
+        const int k = m_slots[i];
+        if (!m_bound[k])
+            throw SqlError(QStringLiteral("参数 :%1 没有赋值").arg(m_occurrences[i]), m_jetSql);
+        if (bindNative(st, i + 1, m_values[k]) != SQLITE_OK)
+            throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), m_jetSql);
+    }
+}
+
 int Query::stepRows(sqlite3_stmt* st, int limit) {
     const int n = int(m_fields.size());
     int rc = SQLITE_DONE;
@@ -202,17 +212,11 @@ void Query::runNative(bool wantRows) {
     } reset{m_native.get()};
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    for (int i = 0; i < m_slots.size(); ++i) {
-        const int k = m_slots[i];
-        if (!m_bound[k]) {
-            m_cursor.reset();
-            throw SqlError(QStringLiteral("参数 :%1 没有赋值").arg(m_occurrences[i]), m_jetSql);
-        }
-        if (bindNative(st, i + 1, m_values[k]) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-            m_cursor.reset();
-            throw SqlError(msg, m_jetSql);
-        }
+    try {
+        bindNativeTo(st);
+    } catch (...) {
+        m_cursor.reset();
+        throw;
     }
     m_rows.clear();
     m_fields.clear();
@@ -262,18 +266,105 @@ bool Query::fetchMore(int n) {
     return false;
 }
 
-void Query::run(bool wantRows) {
-    prepare();
-    if (m_native) {
-        runNative(wantRows);
-        return;
-    }
+void Query::bindQtSql() {
     for (int i = 0; i < m_slots.size(); ++i) {
         const int k = m_slots[i];
         if (!m_bound[k])
             throw SqlError(QStringLiteral("参数 :%1 没有赋值").arg(m_occurrences[i]), m_jetSql);
         m_q->bindValue(i, m_values[k]);
     }
+}
+
+namespace {
+
+class NativeRow final : public RowView {
+  public:
+    explicit NativeRow(sqlite3_stmt* st) : m_st(st) {}
+    bool isNull(int c) const override { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
+    double real(int c) const override { return sqlite3_column_double(m_st, c); }
+    QByteArrayView text(int c) const override {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
+        return p ? QByteArrayView(p, sqlite3_column_bytes(m_st, c)) : QByteArrayView();
+    }
+
+  private:
+    sqlite3_stmt* m_st;
+};
+
+class QtSqlRow final : public RowView {
+  public:
+    explicit QtSqlRow(const QSqlQuery& q) : m_q(q) {}
+    void next(int columns) {
+        m_text.clear();
+        m_text.resize(columns);
+        m_read.fill(false, columns);
+    }
+    bool isNull(int c) const override { return m_q.isNull(c); }
+    double real(int c) const override { return m_q.isNull(c) ? 0.0 : m_q.value(c).toDouble(); }
+    QByteArrayView text(int c) const override {
+        if (!m_read[c]) {
+            m_text[c] = m_q.value(c).toString().toUtf8();
+            m_read[c] = true;
+        }
+        return m_text[c];
+    }
+
+  private:
+    const QSqlQuery& m_q;
+    mutable QVector<QByteArray> m_text;
+    mutable QVector<bool> m_read;
+};
+
+} // namespace
+
+void Query::scan(const std::function<void(const RowView& row)>& onRow) {
+    prepare();
+    m_cursor.reset();
+    m_rows.clear();
+    m_fields.clear();
+    m_pos = 0;
+    m_open = false;
+    if (m_native) {
+        sqlite3_stmt* st = m_native.get();
+        struct Reset {
+            sqlite3_stmt* st;
+            ~Reset() { sqlite3_reset(st); }
+        } reset{st};
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        bindNativeTo(st);
+        const NativeRow row(st);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            onRow(row);
+        if (rc != SQLITE_DONE)
+            throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), m_jetSql);
+        return;
+    }
+    bindQtSql();
+    struct Finish {
+        QSqlQuery* q;
+        ~Finish() { q->finish(); }
+    } finish{m_q.get()};
+    if (!m_q->exec())
+        throw SqlError(errorText(m_q->lastError()), m_jetSql);
+    const int columns = m_q->record().count();
+    QtSqlRow row(*m_q);
+    while (m_q->next()) {
+        row.next(columns);
+        onRow(row);
+    }
+    if (m_q->lastError().isValid())
+        throw SqlError(errorText(m_q->lastError()), m_jetSql);
+}
+
+void Query::run(bool wantRows) {
+    prepare();
+    if (m_native) {
+        runNative(wantRows);
+        return;
+    }
+    bindQtSql();
     m_rows.clear();
     m_fields.clear();
     m_pos = 0;

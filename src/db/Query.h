@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +22,16 @@ QString DateTimeToDb(const QDateTime& dt);
 QString DateToDb(const QDate& d);             // the day at 00:00:00
 QString DateEndToDb(const QDate& d);          // the day at 23:59:59
 QDateTime DbToDateTime(const QVariant& v);    // invalid for Null or unreadable text
+
+// One row of Query::scan(), read in place: valid only inside the call that
+// hands it over.
+class RowView {
+public:
+    virtual ~RowView() = default;
+    virtual bool isNull(int column) const = 0;
+    virtual double real(int column) const = 0;          // Null: 0
+    virtual QByteArrayView text(int column) const = 0;  // UTF-8; Null: empty
+};
 
 // The general query of the data layer: a Jet-dialect text, named parameters,
 // and a static (in-memory) result with a current row.
@@ -83,6 +95,11 @@ public:
         m_pos = 0;
     }
 
+    // Runs a statement that returns rows and hands each to onRow as it is read,
+    // keeping none: a pass over a great many rows without a value object for
+    // each cell. The query is closed afterwards.
+    void scan(const std::function<void(const RowView& row)>& onRow);
+
     const QVector<QVector<QVariant>>& rows() const { return m_rows; }
     int numRowsAffected() const { return m_affected; }
     QVariant lastInsertId() const { return m_lastInsertId; }
@@ -93,7 +110,9 @@ private:
     void run(bool wantRows);
     void runNative(bool wantRows);
     void release();
-    int stepRows(sqlite3_stmt* st, int limit); // appends up to limit rows (<= 0: all); returns the last step's code
+    int stepRows(sqlite3_stmt* st, int limit);
+    void bindNativeTo(sqlite3_stmt* st); // every value bound, or SqlError
+    void bindQtSql(); // appends up to limit rows (<= 0: all); returns the last step's code
 
     Connection* m_conn;
     QString m_jetSql;

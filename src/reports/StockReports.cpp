@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <cmath>
 
@@ -101,10 +104,20 @@ class StockTable {
     // Opening rows come in code order and go straight in.
     StockCostRow& append(const QString& spno) {
         m_index.insert(spno, int(rows.size()));
-        StockCostRow r;
+        StockCostRow& r = rows.emplace_back();
         r.spno = spno;
-        rows.append(r);
-        return rows.last();
+        return r;
+    }
+
+    // The row of an item listed so far; nullptr when none.
+    StockCostRow* find(const QString& spno) {
+        const auto it = m_index.constFind(spno);
+        return it == m_index.constEnd() ? nullptr : &rows[*it];
+    }
+
+    void reserve(qsizetype n) {
+        rows.reserve(n);
+        m_index.reserve(n);
     }
 
     void endPass() {
@@ -131,13 +144,17 @@ void LoadOpening(StockTable& t, const ReportParams& p) {
                          : QStringLiteral("select b.spno, sum(b.qcsl) as sl, sum(b.qcje) as je from bala b "
                                           "group by b.spno order by b.spno"));
     BindGoodsConditions(q, p);
-    q.open();
-    t.rows.reserve(q.recordCount());
-    for (const QVector<QVariant>& r : q.rows()) {
-        StockCostRow& row = t.append(r[0].toString());
-        row.qcsl = Num(r[1]);
-        row.qcje = Num(r[2]);
+    {
+        Query n(dmMain->conn); // room for every item at once
+        n.setSql(QStringLiteral("select count(*) from bala"));
+        n.open();
+        t.reserve(n.field(0).toInt() + 1024);
     }
+    q.scan([&t](const RowView& r) {
+        StockCostRow& row = t.append(QString::fromUtf8(r.text(0)));
+        row.qcsl = r.real(1); // a sum of Nulls is 0 here, as Num reads it
+        row.qcje = r.real(2);
+    });
 }
 
 // The figure pair a bill type fills within the range; none for the types
@@ -198,27 +215,101 @@ void LoadMovements(StockTable& t, const ReportParams& p, bool before) {
     t.endPass();
 }
 
+// The passes on SQLite: the lines of the bills before the range, or within it,
+// read in the order the index on bill type and date gives without sorting,
+// and added up here per type and item as the grouped statement adds them (the
+// same rows in the same order; a sum of nothing but Nulls is Null); the
+// engine would first sort the hundreds of thousands of lines. A server groups
+// by hashing and runs the grouped statement (LoadMovements).
+void LoadMovementsInOrder(StockTable& t, const ReportParams& p, bool before) {
+    struct Sum {
+        double value = 0;
+        bool set = false;
+        void add(const RowView& r, int c) {
+            if (r.isNull(c))
+                return;
+            value += r.real(c);
+            set = true;
+        }
+        double number() const { return set ? value : 0.0; }
+        QVariant variant() const { return set ? QVariant(value) : QVariant(); }
+    };
+    struct Sums {
+        Sum sl, je, cbje;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, Sums, TextHash, std::equal_to<>> items;
+    QString type;
+    auto flush = [&] {
+        const auto figures = Figures(type);
+        const bool issue = IsIssue(type);
+        const double sign = issue ? -1.0 : 1.0;
+        for (const auto& [spno, sums] : items) {
+            StockCostRow& row = t.row(QString::fromUtf8(spno.data(), qsizetype(spno.size())));
+            if (!figures.first)
+                continue; // listed, moves nothing
+            // Receipts at their amounts, issues at their costs.
+            const Sum& amount = issue ? sums.cbje : sums.je;
+            if (before) {
+                row.qcsl = Num(row.qcsl) + sign * sums.sl.number();
+                row.qcje = Num(row.qcje) + sign * amount.number();
+            } else {
+                row.*figures.first = sums.sl.variant();
+                row.*figures.second = amount.variant();
+            }
+        }
+        items.clear();
+    };
+
+    Query q(dmMain->conn);
+    QString sql = QStringLiteral("select m.djtype, d.spno, d.sl, d.je, d.cbje from (djm m inner join djd d on m.pid=d.pid)");
+    if (Filtered(p))
+        sql += QStringLiteral(" inner join goods g on d.spno=g.spno");
+    sql += before ? QStringLiteral(" where m.djdate<:sdt") : QStringLiteral(" where m.djdate between :sdt and :edt");
+    q.setSql(sql + GoodsConditions(p) + QStringLiteral(" order by m.djtype, m.djdate, m.pid, d.xh"));
+    q.bind(QStringLiteral("sdt"), p.sdt());
+    if (!before)
+        q.bind(QStringLiteral("edt"), p.edt());
+    BindGoodsConditions(q, p);
+    QByteArray currentType;
+    q.scan([&](const RowView& r) {
+        if (const QByteArrayView ty = r.text(0); ty != currentType) {
+            flush();
+            currentType = ty.toByteArray();
+            type = QString::fromUtf8(currentType);
+        }
+        const QByteArrayView code = r.text(1);
+        const std::string_view key(code.data(), std::size_t(code.size()));
+        auto it = items.find(key);
+        if (it == items.end())
+            it = items.emplace(std::string(key), Sums{}).first;
+        it->second.sl.add(r, 2);
+        it->second.je.add(r, 3);
+        it->second.cbje.add(r, 4);
+    });
+    flush();
+    t.endPass();
+}
+
 void LoadNames(StockTable& t, const ReportParams& p) {
     Query q(dmMain->conn);
     q.setSql(QStringLiteral("select g.spno, g.spname, g.spmodal, g.spdw, t.typename "
                             "from goods g inner join goodstype t on g.typeno=t.typeno where 1=1") +
              GoodsConditions(p));
     BindGoodsConditions(q, p);
-    q.open();
-    QHash<QString, int> at;
-    at.reserve(q.recordCount());
-    for (int i = 0; i < q.recordCount(); ++i)
-        at.insert(q.rows()[i][0].toString(), i);
-    for (StockCostRow& r : t.rows) {
-        const auto it = at.constFind(r.spno);
-        if (it == at.constEnd())
-            continue; // no goods row, or no valid category: the names stay empty
-        const QVector<QVariant>& g = q.rows()[*it];
-        r.spname = g[1].toString();
-        r.spmodal = g[2].toString();
-        r.spdw = g[3].toString();
-        r.typeName = g[4].toString();
-    }
+    q.scan([&t](const RowView& g) {
+        StockCostRow* r = t.find(QString::fromUtf8(g.text(0)));
+        if (!r)
+            return; // not in the analysis
+        r->spname = QString::fromUtf8(g.text(1));
+        r->spmodal = QString::fromUtf8(g.text(2));
+        r->spdw = QString::fromUtf8(g.text(3));
+        r->typeName = QString::fromUtf8(g.text(4));
+    });
+    // Items without a goods row, or without a valid category: the names stay empty.
 }
 
 QVariant Cell(const QString& s) {
@@ -240,9 +331,16 @@ QVector<StockCostRow> StockCostRows(const ReportParams& p, const ReportProgress&
     StockTable t;
     LoadOpening(t, p);
     Report(progress, 10);
-    LoadMovements(t, p, true);
+    const bool inOrder = dmMain->conn.dialect() == Dialect::SQLite;
+    if (inOrder)
+        LoadMovementsInOrder(t, p, true);
+    else
+        LoadMovements(t, p, true);
     Report(progress, 55);
-    LoadMovements(t, p, false);
+    if (inOrder)
+        LoadMovementsInOrder(t, p, false);
+    else
+        LoadMovements(t, p, false);
     Report(progress, 75);
     LoadNames(t, p);
     Report(progress, 90);

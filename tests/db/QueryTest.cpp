@@ -183,6 +183,30 @@ TEST_F(QueryTest, ALimitedOpenReadsTheRestAsAskedWhileTheConnectionGoesOnWorking
     EXPECT_NO_THROW(dm->conn.open(dbPath()));
 }
 
+TEST_F(QueryTest, AScanHandsOverEveryRowInPlace) {
+    exec(QStringLiteral("insert into goods(spno,spname,lsprice) values('A1','可乐',2.5)"));
+    exec(QStringLiteral("insert into goods(spno,spname,lsprice) values('A2',null,null)"));
+    exec(QStringLiteral("insert into goods(spno,spname,lsprice) values('B1','雪碧',3)"));
+    Query q(dm->conn);
+    q.setSql(QStringLiteral("select spno, spname, lsprice from goods where spno like :p order by spno"));
+    q.bind(QStringLiteral("p"), QStringLiteral("A%"));
+    QStringList seen;
+    q.scan([&](const RowView& r) {
+        seen << QString::fromUtf8(r.text(0)) + u'|' + QString::fromUtf8(r.text(1)) + u'|' +
+                    QString::number(r.real(2)) + (r.isNull(2) ? QStringLiteral("(null)") : QString());
+    });
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("A1|可乐|2.5"), QStringLiteral("A2||0(null)")}));
+    EXPECT_FALSE(q.isOpen());
+    EXPECT_EQ(q.recordCount(), 0);
+
+    // The shared statement is free again: the same text opens as usual.
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    Query bad(dm->conn);
+    bad.setSql(QStringLiteral("select spno from goods where spno=:x"));
+    EXPECT_THROW(bad.scan([](const RowView&) {}), SqlError) << "an unbound parameter";
+}
+
 TEST_F(QueryTest, WalAndFullSync) {
     EXPECT_EQ(scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
     EXPECT_EQ(scalar(QStringLiteral("pragma synchronous")).toInt(), 2);
