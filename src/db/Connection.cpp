@@ -6,10 +6,13 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <sqlite3.h>
 
@@ -160,9 +163,118 @@ Connection::~Connection() {
         QSqlDatabase::removeDatabase(m_name);
 }
 
-void Connection::open(const QString& path) { openInternal(path, true); }
+bool Connection::isServerUri(const QString& target) {
+    return target.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           target.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
 
-void Connection::create(const QString& path) { openInternal(path, false); }
+QString Connection::uriForDisplay(const QString& uri) {
+    QUrl url(uri);
+    if (!url.isValid())
+        return uri;
+    url.setPassword(QString());
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
+    return url.toString(QUrl::RemovePassword);
+}
+
+void Connection::open(const QString& target) {
+    if (isServerUri(target))
+        openServer(target);
+    else
+        openInternal(target, true);
+}
+
+void Connection::create(const QString& target) {
+    if (isServerUri(target))
+        openServer(target);
+    else
+        openInternal(target, false);
+}
+
+void Connection::useDriver(const QString& driver) {
+    if (m_db.isValid() && m_db.driverName() == driver)
+        return;
+    if (m_db.isValid()) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw SqlError(driver == QLatin1String("QPSQL")
+                           ? QStringLiteral("缺少 PostgreSQL 数据库驱动（libqt6sql6-psql）")
+                           : QStringLiteral("缺少数据库驱动 %1").arg(driver));
+    m_db = QSqlDatabase::addDatabase(driver, m_name);
+}
+
+namespace {
+
+// A libpq option value as a conninfo value: quoted, backslash and quote escaped.
+QString connInfoValue(const QString& v) {
+    QString e = v;
+    e.replace(u'\\', QLatin1String("\\\\"));
+    e.replace(u'\'', QLatin1String("\\'"));
+    return u'\'' + e + u'\'';
+}
+
+} // namespace
+
+void Connection::openServer(const QString& uri) {
+    close();
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid())
+        throw SqlError(QStringLiteral("数据库地址无效：%1").arg(uriForDisplay(uri)));
+    QString host = url.host();
+    int port = url.port(-1);
+    QString user = url.userName();
+    QString password = url.password();
+    QString name = url.path();
+    if (name.startsWith(u'/'))
+        name.remove(0, 1);
+    QStringList options;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("host"))
+            host = value;
+        else if (key == QLatin1String("port"))
+            port = value.toInt();
+        else if (key == QLatin1String("user"))
+            user = value;
+        else if (key == QLatin1String("password"))
+            password = value;
+        else if (key == QLatin1String("dbname"))
+            name = value;
+        else if (!value.contains(u';'))
+            options << key + u'=' + connInfoValue(value);
+        else
+            throw SqlError(QStringLiteral("数据库地址中的参数 %1 无效").arg(key));
+    }
+    useDriver(QStringLiteral("QPSQL"));
+    m_db.setHostName(host);
+    m_db.setPort(port);
+    m_db.setUserName(user);
+    m_db.setPassword(password);
+    m_db.setDatabaseName(name);
+    // Never ask on a terminal: a missing password is an error, named by libpq.
+    options << QStringLiteral("connect_timeout=10");
+    m_db.setConnectOptions(options.join(u';'));
+    if (!m_db.open()) {
+        const QString msg = errorText(m_db.lastError());
+        m_db.setPassword(QString());
+        throw SqlError(msg.trimmed());
+    }
+    m_db.setPassword(QString());
+    m_path = uriForDisplay(uri);
+    m_dialect = Dialect::PostgreSQL;
+    QSqlQuery q(m_db);
+    // Statements compare text byte for byte and take "\\" in literals as written, as on SQLite.
+    for (const char* sql : {"set standard_conforming_strings = on", "set client_min_messages = warning"})
+        if (!q.exec(QString::fromLatin1(sql))) {
+            const QString msg = errorText(q.lastError());
+            m_db.close();
+            m_path.clear();
+            throw SqlError(msg, QString::fromLatin1(sql));
+        }
+}
 
 void Connection::openInternal(const QString& path, bool mustExist) {
     close();
@@ -174,8 +286,7 @@ void Connection::openInternal(const QString& path, bool mustExist) {
         if (!fi.isFile() || !fi.isReadable())
             throw SqlError(QStringLiteral("无法读取数据库文件 %1").arg(fi.absoluteFilePath()));
     }
-    if (!m_db.isValid())
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    useDriver(QStringLiteral("QSQLITE"));
     m_db.setDatabaseName(memory ? path : fi.absoluteFilePath());
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open())
@@ -217,6 +328,7 @@ void Connection::close() {
     for (Query* q : std::as_const(m_queries))
         q->release();
     m_statements.clear();
+    m_translated.clear(); // the next open may speak the other dialect
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTrans) {
             QSqlQuery q(m_db);
@@ -268,6 +380,15 @@ void Connection::execute(const QString& jetSql) {
 }
 
 void Connection::executeScript(const QString& sqliteScript) {
+    if (m_dialect != Dialect::SQLite) {
+        if (!isOpen())
+            throw SqlError(QStringLiteral("数据库没有打开"));
+        QSqlQuery q(m_db);
+        for (const QString& sql : JetSql::scriptStatements(sqliteScript, m_dialect))
+            if (!q.exec(sql))
+                throw SqlError(errorText(q.lastError()), sql);
+        return;
+    }
     sqlite3* h = sqliteHandle(m_db);
     if (!h)
         throw SqlError(QStringLiteral("无法取得 SQLite 句柄"));
@@ -329,7 +450,14 @@ const Connection::Statement& Connection::statement(const QString& jetSql) {
     } else {
         auto q = std::make_shared<QSqlQuery>(m_db);
         q->setForwardOnly(true);
-        if (!q->prepare(st.sql))
+        // The server prepares only select, insert, update, delete and values;
+        // others (alter sequence ...) run as they are.
+        static const QRegularExpression dml(QStringLiteral(R"(^\s*\(*\s*(select|insert|update|delete|with|values)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        st.direct = !dml.match(st.sql).hasMatch();
+        if (st.direct && !st.occurrences.isEmpty())
+            throw SqlError(QStringLiteral("此语句不能带参数"), jetSql);
+        if (!st.direct && !q->prepare(st.sql))
             throw SqlError(errorText(q->lastError()), jetSql);
         st.prepared = std::move(q);
     }

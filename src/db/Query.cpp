@@ -107,6 +107,7 @@ void Query::prepare() {
     }
     m_q = st.prepared;
     m_native = st.native;
+    m_direct = st.direct;
     m_prepared = true;
 }
 
@@ -227,7 +228,7 @@ void Query::run(bool wantRows) {
     m_pos = 0;
     m_affected = 0;
     m_lastInsertId = QVariant();
-    if (!m_q->exec()) {
+    if (!(m_direct ? m_q->exec(m_sql) : m_q->exec())) {
         const QString msg = errorText(m_q->lastError());
         m_q->finish();
         throw SqlError(msg, m_jetSql);

@@ -87,6 +87,7 @@ private:
     std::shared_ptr<sqlite3_stmt> m_native;
     std::shared_ptr<QSqlQuery> m_q;
     bool m_prepared = false;
+    bool m_direct = false; // run as text, not prepared (see Connection::Statement)
     bool m_open = false;
     QStringList m_fields;
     QVector<QVector<QVariant>> m_rows;

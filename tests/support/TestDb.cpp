@@ -2,6 +2,7 @@
 
 #include "app/Database.h"
 #include "db/Query.h"
+#include "support/PgServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +17,24 @@ QString TemplateDatabasePath() {
     return path;
 }
 
+namespace {
+TestEngine g_engine = TestEngine::SQLite;
+}
+
+TestEngine CurrentTestEngine() { return g_engine; }
+void SetTestEngine(TestEngine engine) { g_engine = engine; }
+
 void TestDb::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), dbPath()));
-    QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    if (g_engine == TestEngine::PostgreSQL) {
+        PgServer* server = PgServer::instance();
+        ASSERT_NE(server, nullptr) << "the PostgreSQL test server did not start: "
+                                   << PgServerStartError().toStdString();
+        serverUri = server->freshDatabase();
+    } else {
+        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), dbPath()));
+        QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    }
     dm = std::make_unique<TdmMain>();
     dm->Connect(dbPath());
     dmMain = dm.get();
@@ -30,9 +45,15 @@ void TestDb::SetUp() {
 void TestDb::TearDown() {
     dmMain = nullptr;
     dm.reset();
+    if (!serverUri.isEmpty() && PgServer::instance())
+        PgServer::instance()->dropDatabase(serverUri);
 }
 
-QString TestDb::dbPath() const { return QDir(dir.path()).filePath(QStringLiteral("vendra.db")); }
+QString TestDb::dbPath() const {
+    if (!serverUri.isEmpty())
+        return serverUri;
+    return QDir(dir.path()).filePath(QStringLiteral("vendra.db"));
+}
 
 void TestDb::exec(const QString& jetSql, Binds binds) {
     Query q(dm->conn);

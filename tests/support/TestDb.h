@@ -11,13 +11,22 @@
 
 using Binds = std::initializer_list<std::pair<const char*, QVariant>>;
 
+// The engine the tests of this program run on: SQLite, or PostgreSQL in the
+// programs built with TestMainPg (the same test sources against a throwaway
+// server).
+enum class TestEngine { SQLite, PostgreSQL };
+TestEngine CurrentTestEngine();
+void SetTestEngine(TestEngine engine);
+
 // A fresh database built from schema.sql + seed.sql for every test, opened
-// as the data module dmMain with operator 001 "admin" logged in.
+// as the data module dmMain with operator 001 "admin" logged in. On
+// PostgreSQL: a new database on the test server, dropped afterwards.
 class TestDb : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The database file, or on PostgreSQL its URI.
     QString dbPath() const;
     // Runs one Jet-dialect statement with bound values.
     void exec(const QString& jetSql, Binds binds = {});
@@ -27,6 +36,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<TdmMain> dm;
+    QString serverUri; // PostgreSQL: the test's database
 };
 
 // Path of a database built once per test process from the delivered script.
