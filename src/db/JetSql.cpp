@@ -81,6 +81,17 @@ bool isWord(const Token& t, const char* w) {
 }
 bool isPunct(const Token& t, const char* p) { return t.kind == Tok::Punct && t.text == QLatin1String(p); }
 
+// Words that may stand before "(" without being a function name.
+bool isKeyword(const Token& t) {
+    static const char* const words[] = {"from", "join", "in", "exists", "and", "or", "not", "on", "where", "as",
+                                        "values", "select", "union", "when", "then", "else", "all", "any",
+                                        "some", "into", "set", "using", "with", "except", "intersect"};
+    for (const char* w : words)
+        if (isWord(t, w))
+            return true;
+    return false;
+}
+
 QString dqToSq(const QString& dq) {
     QString inner = dq.mid(1, dq.size() - 2);
     inner.replace(QLatin1String("\"\""), QLatin1String("\""));
@@ -121,6 +132,24 @@ public:
 private:
     std::vector<Token> t;
     Dialect dialect;
+    int subqueries = 0;
+
+    // PostgreSQL (before 16) wants a name for every subquery in a from clause.
+    bool wantsSubqueryName(size_t open, size_t close, size_t end) const {
+        static const char* const clauses[] = {"where", "group", "order", "having", "union", "limit", "inner",
+                                              "left", "right", "full", "cross", "join", "on", "natural",
+                                              "except", "intersect", "window"};
+        const size_t first = skipSpace(open + 1, close);
+        if (first >= close || !isWord(t[first], "select"))
+            return false;
+        const size_t next = skipSpace(close + 1, end);
+        if (next >= end || t[next].kind != Tok::Word)
+            return true;
+        for (const char* w : clauses)
+            if (isWord(t[next], w))
+                return true;
+        return false;
+    }
 
     size_t skipSpace(size_t i, size_t end) const {
         while (i < end && (t[i].kind == Tok::Space || t[i].kind == Tok::Comment))
@@ -203,9 +232,17 @@ private:
     QString range(size_t begin, size_t end) {
         QString out;
         QString pendingLimit;
+        bool inFrom = false; // between "from" (or "join") and the next clause
         size_t i = begin;
         while (i < end) {
             const Token& tk = t[i];
+            if (tk.kind == Tok::Word) {
+                if (isWord(tk, "from") || isWord(tk, "join"))
+                    inFrom = true;
+                else if (isWord(tk, "where") || isWord(tk, "group") || isWord(tk, "order") || isWord(tk, "having") ||
+                         isWord(tk, "union") || isWord(tk, "on") || isWord(tk, "set") || isWord(tk, "select"))
+                    inFrom = false;
+            }
             if (tk.kind == Tok::DqString) {
                 out += dqToSq(tk.text);
                 ++i;
@@ -238,7 +275,7 @@ private:
                 ++i;
             } else if (tk.kind == Tok::Word) {
                 const size_t j = skipSpace(i + 1, end);
-                if (j < end && isPunct(t[j], "(")) {
+                if (j < end && isPunct(t[j], "(") && !isKeyword(tk)) {
                     const size_t close = matching(j, end);
                     QString original = tk.text + range(i + 1, j) + u'(' + range(j + 1, close) + u')';
                     out += call(tk.text, args(j, close), original);
@@ -250,6 +287,8 @@ private:
             } else if (isPunct(tk, "(")) {
                 const size_t close = matching(i, end);
                 out += u'(' + range(i + 1, close) + u')';
+                if (dialect == Dialect::PostgreSQL && inFrom && wantsSubqueryName(i, close, end))
+                    out += QStringLiteral(" as sq%1").arg(++subqueries);
                 i = close + 1;
             } else {
                 out += tk.text;

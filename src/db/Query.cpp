@@ -255,7 +255,10 @@ void Query::run(bool wantRows) {
         }
     } else {
         m_affected = m_q->numRowsAffected();
-        m_lastInsertId = m_q->lastInsertId();
+        // QtSql asks PostgreSQL for lastval(), an error that spoils the open
+        // transaction when the insert used no sequence: not asked there.
+        if (m_conn->dialect() == Dialect::SQLite)
+            m_lastInsertId = m_q->lastInsertId();
     }
     m_q->finish();
     m_open = true;

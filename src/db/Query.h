@@ -66,6 +66,7 @@ public:
 
     const QVector<QVector<QVariant>>& rows() const { return m_rows; }
     int numRowsAffected() const { return m_affected; }
+    // SQLite only (invalid on PostgreSQL: use "insert ... returning" there).
     QVariant lastInsertId() const { return m_lastInsertId; }
 
 private:

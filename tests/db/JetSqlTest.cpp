@@ -77,6 +77,15 @@ const Case kCases[] = {
      "select year(djdate), month(djdate) from djm",
      "select cast(extract(year from cast(djdate as timestamp)) as integer) as \"year(djdate)\", "
      "cast(extract(month from cast(djdate as timestamp)) as integer) as \"month(djdate)\" from djm"},
+    {"a subquery in a from clause gets a name on PostgreSQL",
+     "select max(m) from (select max(pid) as m from djm union select max(pid) from djm2) where m>0",
+     "select max(m) from (select max(pid) as m from djm union select max(pid) from djm2) where m>0",
+     "select max(m) as \"max(m)\" from (select max(pid) as m from djm union select max(pid) from djm2) as sq1 "
+     "where m>0"},
+    {"named subqueries and subqueries outside a from clause are left alone",
+     "select * from (select 1 as a) x, djm where pid in (select pid from djd) and coalesce(pid, (select 1))>0",
+     "select * from (select 1 as a) x, djm where pid in (select pid from djd) and coalesce(pid, (select 1))>0",
+     "select * from (select 1 as a) x, djm where pid in (select pid from djd) and coalesce(pid, (select 1))>0"},
     {"like ignores the case of ASCII letters on both",
      "select * from seller where sellername like :t escape '\\' or hlpcode not like :t escape '\\'",
      "select * from seller where sellername like :t escape '\\' or hlpcode not like :t escape '\\'",
