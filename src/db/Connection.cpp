@@ -20,12 +20,6 @@ namespace {
 
 QAtomicInt g_connectionSerial;
 
-QString errorText(const QSqlError& e) {
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    return t;
-}
 
 QString argText(sqlite3_value* v) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -258,9 +252,9 @@ void Connection::openServer(const QString& uri) {
     options << QStringLiteral("connect_timeout=10");
     m_db.setConnectOptions(options.join(u';'));
     if (!m_db.open()) {
-        const QString msg = errorText(m_db.lastError());
+        const SqlError e = SqlError::fromQt(m_db.lastError());
         m_db.setPassword(QString());
-        throw SqlError(msg.trimmed());
+        throw e;
     }
     m_db.setPassword(QString());
     m_path = uriForDisplay(uri);
@@ -269,10 +263,10 @@ void Connection::openServer(const QString& uri) {
     // Statements compare text byte for byte and take "\\" in literals as written, as on SQLite.
     for (const char* sql : {"set standard_conforming_strings = on", "set client_min_messages = warning"})
         if (!q.exec(QString::fromLatin1(sql))) {
-            const QString msg = errorText(q.lastError());
+            const SqlError e = SqlError::fromQt(q.lastError(), QString::fromLatin1(sql));
             m_db.close();
             m_path.clear();
-            throw SqlError(msg, QString::fromLatin1(sql));
+            throw e;
         }
 }
 
@@ -290,14 +284,14 @@ void Connection::openInternal(const QString& path, bool mustExist) {
     m_db.setDatabaseName(memory ? path : fi.absoluteFilePath());
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open())
-        throw SqlError(errorText(m_db.lastError()));
+        throw SqlError::fromQt(m_db.lastError());
     m_path = memory ? path : fi.absoluteFilePath();
     m_dialect = Dialect::SQLite;
     try {
         // Reading the catalogue fails for a file that is not a database.
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
-            throw SqlError(errorText(q.lastError()));
+            throw SqlError::fromQt(q.lastError());
         q.exec(QStringLiteral("pragma journal_mode=WAL"));
         q.exec(QStringLiteral("pragma synchronous=FULL"));
         q.exec(QStringLiteral("pragma foreign_keys=OFF"));
@@ -348,7 +342,7 @@ void Connection::beginTrans() {
     QSqlQuery q(m_db);
     const QString sql = m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
     if (!q.exec(sql))
-        throw SqlError(errorText(q.lastError()), sql);
+        throw SqlError::fromQt(q.lastError(), sql);
     m_inTrans = true;
 }
 
@@ -357,7 +351,7 @@ void Connection::commitTrans() {
         throw SqlError(QStringLiteral("没有进行中的事务"));
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("COMMIT")))
-        throw SqlError(errorText(q.lastError()), QStringLiteral("COMMIT"));
+        throw SqlError::fromQt(q.lastError(), QStringLiteral("COMMIT"));
     m_inTrans = false;
 }
 
@@ -367,7 +361,7 @@ void Connection::rollbackTrans() {
     m_inTrans = false;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("ROLLBACK")))
-        throw SqlError(errorText(q.lastError()), QStringLiteral("ROLLBACK"));
+        throw SqlError::fromQt(q.lastError(), QStringLiteral("ROLLBACK"));
 }
 
 void Connection::execute(const QString& jetSql) {
@@ -386,7 +380,7 @@ void Connection::executeScript(const QString& sqliteScript) {
         QSqlQuery q(m_db);
         for (const QString& sql : JetSql::scriptStatements(sqliteScript, m_dialect))
             if (!q.exec(sql))
-                throw SqlError(errorText(q.lastError()), sql);
+                throw SqlError::fromQt(q.lastError(), sql);
         return;
     }
     sqlite3* h = sqliteHandle(m_db);
@@ -458,7 +452,7 @@ const Connection::Statement& Connection::statement(const QString& jetSql) {
         if (st.direct && !st.occurrences.isEmpty())
             throw SqlError(QStringLiteral("此语句不能带参数"), jetSql);
         if (!st.direct && !q->prepare(st.sql))
-            throw SqlError(errorText(q->lastError()), jetSql);
+            throw SqlError::fromQt(q->lastError(), jetSql);
         st.prepared = std::move(q);
     }
     // Statements built from typed values would grow the cache without end.

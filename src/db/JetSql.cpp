@@ -85,7 +85,8 @@ bool isPunct(const Token& t, const char* p) { return t.kind == Tok::Punct && t.t
 bool isKeyword(const Token& t) {
     static const char* const words[] = {"from", "join", "in", "exists", "and", "or", "not", "on", "where", "as",
                                         "values", "select", "union", "when", "then", "else", "all", "any",
-                                        "some", "into", "set", "using", "with", "except", "intersect"};
+                                        "some", "into", "set", "using", "with", "except", "intersect",
+                                        "between", "like", "is", "by", "case", "return", "returning"};
     for (const char* w : words)
         if (isWord(t, w))
             return true;
@@ -133,6 +134,22 @@ private:
     std::vector<Token> t;
     Dialect dialect;
     int subqueries = 0;
+
+    // A "-" at i is a sign, not a subtraction: nothing it could subtract from.
+    bool isUnary(size_t begin, size_t i) const {
+        size_t k = i;
+        while (k > begin) {
+            --k;
+            if (t[k].kind == Tok::Space || t[k].kind == Tok::Comment)
+                continue;
+            const Token& p = t[k];
+            if (p.kind == Tok::Number || p.kind == Tok::Param || p.kind == Tok::String || isPunct(p, ")"))
+                return false;
+            return !(p.kind == Tok::Word && !isKeyword(p) && !isWord(p, "select") && !isWord(p, "then") &&
+                     !isWord(p, "else") && !isWord(p, "and") && !isWord(p, "or"));
+        }
+        return true;
+    }
 
     // PostgreSQL (before 16) wants a name for every subquery in a from clause.
     bool wantsSubqueryName(size_t open, size_t close, size_t end) const {
@@ -253,6 +270,11 @@ private:
                 // SQLite's like ignores the case of ASCII letters; PostgreSQL's does not.
                 out += QStringLiteral("ilike");
                 ++i;
+            } else if (dialect == Dialect::PostgreSQL && isPunct(tk, "-") && i + 1 < end &&
+                       t[i + 1].kind == Tok::Param && isUnary(begin, i)) {
+                // "-:sl": PostgreSQL cannot tell the type of a negated parameter.
+                out += QStringLiteral("-cast(") + t[i + 1].text + QStringLiteral(" as double precision)");
+                i += 2;
             } else if (isPunct(tk, "&")) {
                 out += QLatin1String("||");
                 ++i;

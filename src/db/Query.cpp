@@ -27,12 +27,6 @@ QDateTime DbToDateTime(const QVariant& v) {
 
 namespace {
 
-QString errorText(const QSqlError& e) {
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    return t;
-}
 
 QVariant toDb(const QVariant& v) {
     if (!v.isValid())
@@ -229,9 +223,9 @@ void Query::run(bool wantRows) {
     m_affected = 0;
     m_lastInsertId = QVariant();
     if (!(m_direct ? m_q->exec(m_sql) : m_q->exec())) {
-        const QString msg = errorText(m_q->lastError());
+        const SqlError e = SqlError::fromQt(m_q->lastError(), m_jetSql);
         m_q->finish();
-        throw SqlError(msg, m_jetSql);
+        throw e;
     }
     if (wantRows && m_q->isSelect()) {
         const QSqlRecord rec = m_q->record();
@@ -249,9 +243,9 @@ void Query::run(bool wantRows) {
             m_rows.push_back(std::move(row));
         }
         if (m_q->lastError().isValid()) {
-            const QString msg = errorText(m_q->lastError());
+            const SqlError e = SqlError::fromQt(m_q->lastError(), m_jetSql);
             m_q->finish();
-            throw SqlError(msg, m_jetSql);
+            throw e;
         }
     } else {
         m_affected = m_q->numRowsAffected();

@@ -86,6 +86,11 @@ const Case kCases[] = {
      "select * from (select 1 as a) x, djm where pid in (select pid from djd) and coalesce(pid, (select 1))>0",
      "select * from (select 1 as a) x, djm where pid in (select pid from djd) and coalesce(pid, (select 1))>0",
      "select * from (select 1 as a) x, djm where pid in (select pid from djd) and coalesce(pid, (select 1))>0"},
+    {"a negated parameter gets a type on PostgreSQL; a subtraction is left alone",
+     "insert into bala(spno,grsl) values(:spno,-:sl) on conflict(spno) do update set grsl=bala.grsl-:sl",
+     "insert into bala(spno,grsl) values(:spno,-:sl) on conflict(spno) do update set grsl=bala.grsl-:sl",
+     "insert into bala(spno,grsl) values(:spno,-cast(:sl as double precision)) on conflict(spno) "
+     "do update set grsl=bala.grsl-:sl"},
     {"like ignores the case of ASCII letters on both",
      "select * from seller where sellername like :t escape '\\' or hlpcode not like :t escape '\\'",
      "select * from seller where sellername like :t escape '\\' or hlpcode not like :t escape '\\'",

@@ -34,11 +34,13 @@ protected:
         for (const char* sql :
              {"select count(*) from djm", "select count(*) from djd", "select count(*) from djsk",
               "select maxno from djparams where djtype='203'",
-              "select group_concat(membercode || ':' || ifnull(hjscore,'n') || ':' || ifnull(hjje,'n')) from member",
-              "select group_concat(spno || ':' || ifnull(lssl,'n')) from bala"}) {
+              "select membercode, hjscore, hjje from member order by membercode",
+              "select spno, lssl from bala order by spno"}) {
             q.setSql(QString::fromLatin1(sql));
             q.open();
-            parts << q.field(0).toString();
+            for (const auto& row : q.rows())
+                for (const QVariant& v : row)
+                    parts << (v.isValid() ? v.toString() : QStringLiteral("n"));
         }
         return parts.join(u'|');
     }
@@ -235,8 +237,7 @@ TEST_F(SaveSaleTest, FailedSaveLeavesNothingAndTheNextAttemptStoresAll) {
     const QString before = snapshot();
 
     // The second line cannot be written: djsk, member and djm are written by then.
-    exec(QStringLiteral("create trigger fail_djd before insert on djd when new.xh=2 "
-                        "begin select raise(abort, 'disk full'); end"));
+    failInserts(QStringLiteral("djd"), QStringLiteral("new.xh=2"), QStringLiteral("disk full"));
     const SaveResult r = SaveSale(s, c);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, QStringLiteral("保存失败(disk full)"));
@@ -245,7 +246,7 @@ TEST_F(SaveSaleTest, FailedSaveLeavesNothingAndTheNextAttemptStoresAll) {
     EXPECT_EQ(s.pid(), 0);
     EXPECT_FALSE(dm->conn.inTransaction());
 
-    exec(QStringLiteral("drop trigger fail_djd"));
+    stopFailingInserts(QStringLiteral("djd"));
     const SaveResult again = SaveSale(s, c);
     ASSERT_TRUE(again.ok) << again.message.toStdString();
     EXPECT_EQ(again.pid, 1);

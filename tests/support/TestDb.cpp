@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 QString TemplateDatabasePath() {
     static QTemporaryDir templateDir;
@@ -76,4 +78,44 @@ QVariant TestDb::scalar(const QString& jetSql, Binds binds) {
 
 int TestDb::count(const QString& table) {
     return scalar(QStringLiteral("select count(*) from ") + table).toInt();
+}
+
+void TestDb::failInserts(const QString& table, const QString& condition, const QString& message) {
+    QString quoted = message;
+    quoted.replace(u'\'', QLatin1String("''"));
+    if (dm->conn.dialect() == Dialect::SQLite) {
+        dm->conn.executeScript(QStringLiteral("create trigger test_fail_%1 before insert on %1 when %2 "
+                                              "begin select raise(abort, '%3'); end;")
+                                   .arg(table, condition, quoted));
+        return;
+    }
+    QSqlQuery q(dm->conn.database());
+    for (const QString& sql :
+         {QStringLiteral("create function test_fail_%1() returns trigger language plpgsql as $$ begin if %2 then "
+                         "raise exception '%3'; end if; return new; end $$")
+              .arg(table, condition, quoted),
+          QStringLiteral("create trigger test_fail_%1 before insert on %1 for each row execute function test_fail_%1()")
+              .arg(table)})
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+}
+
+void TestDb::stopFailingInserts(const QString& table) {
+    if (dm->conn.dialect() == Dialect::SQLite) {
+        dm->conn.executeScript(QStringLiteral("drop trigger test_fail_%1;").arg(table));
+        return;
+    }
+    QSqlQuery q(dm->conn.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("drop function test_fail_%1() cascade").arg(table)))
+        << q.lastError().text().toStdString();
+}
+
+bool TestDb::hasColumn(const QString& table, const QString& column) {
+    if (dm->conn.dialect() == Dialect::SQLite)
+        return scalar(QStringLiteral("select count(*) from pragma_table_info(:t) where name=:c"),
+                      {{"t", table}, {"c", column}})
+                   .toInt() > 0;
+    return scalar(QStringLiteral("select count(*) from information_schema.columns where "
+                                 "table_schema=current_schema() and table_name=:t and column_name=:c"),
+                  {{"t", table}, {"c", column}})
+               .toInt() > 0;
 }

@@ -33,6 +33,12 @@ protected:
     // First column of the first row; invalid QVariant when no row or Null.
     QVariant scalar(const QString& jetSql, Binds binds = {});
     int count(const QString& table);
+    // Makes every insert into table whose new row meets condition (written
+    // with new.column) fail with message, on either engine, until
+    // stopFailingInserts(table).
+    void failInserts(const QString& table, const QString& condition, const QString& message);
+    void stopFailingInserts(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
 
     QTemporaryDir dir;
     std::unique_ptr<TdmMain> dm;
