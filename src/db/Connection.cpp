@@ -343,6 +343,15 @@ void Connection::beginTrans() {
     const QString sql = m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
     if (!q.exec(sql))
         throw SqlError::fromQt(q.lastError(), sql);
+    if (m_dialect == Dialect::PostgreSQL) {
+        // One fixed key for the whole database: the write lock of the tills.
+        const QString lock = QStringLiteral("select pg_advisory_xact_lock(20141201)");
+        if (!q.exec(lock)) {
+            const SqlError e = SqlError::fromQt(q.lastError(), lock);
+            q.exec(QStringLiteral("ROLLBACK"));
+            throw e;
+        }
+    }
     m_inTrans = true;
 }
 
@@ -362,6 +371,10 @@ void Connection::rollbackTrans() {
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("ROLLBACK")))
         throw SqlError::fromQt(q.lastError(), QStringLiteral("ROLLBACK"));
+}
+
+QString Connection::forUpdate() const {
+    return m_dialect == Dialect::PostgreSQL && m_inTrans ? QStringLiteral(" for update") : QString();
 }
 
 void Connection::execute(const QString& jetSql) {

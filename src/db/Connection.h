@@ -43,11 +43,19 @@ public:
     static QString uriForDisplay(const QString& uri);
 
     // Transactions: BEGIN IMMEDIATE on SQLite, so "largest id plus one" taken
-    // inside the transaction is safe against a second program on the file.
+    // inside the transaction is safe against a second program on the file. On
+    // PostgreSQL BEGIN and then a transaction-scoped advisory lock, the same for
+    // every till of the database: write transactions follow one another as on
+    // SQLite (readers never wait), so every "read, then write what was read" of
+    // the program stays safe with several tills.
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTrans; }
+
+    // " for update" on PostgreSQL inside a transaction (a row lock on the rows
+    // read, held until the transaction ends); empty otherwise.
+    QString forUpdate() const;
 
     // Runs one Jet-dialect statement without parameters.
     void execute(const QString& jetSql);

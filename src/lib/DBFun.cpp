@@ -407,7 +407,9 @@ int NewHeldBillId() { return MaxPid(QStringLiteral("djm3")) + 1; }
 QString NewBillNo(const QString& djtype) {
     Query& q = Q1();
     CloseOnExit guard{&q};
-    q.setSql(QStringLiteral("select * from djparams where djtype=:djtype"));
+    // Inside a save on PostgreSQL the numbering row stays locked until the
+    // save ends, so the next till's number follows this one without a gap.
+    q.setSql(QStringLiteral("select * from djparams where djtype=:djtype") + dmMain->conn.forUpdate());
     q.bind(QStringLiteral("djtype"), djtype);
     q.open();
     if (q.isEmpty())

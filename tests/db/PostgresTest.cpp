@@ -1,5 +1,6 @@
 // The PostgreSQL side of the data layer against the test server: opening by
-// URI, the delivered schema and rows, the update-on-open steps.
+// URI and by jxct.ini, building a new shop database, the update-on-open steps,
+// and the locks that keep ids and numbers unique when several tills save.
 
 #include "support/PgServer.h"
 #include "support/TestDb.h"
@@ -8,12 +9,201 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
+#include "db/Transaction.h"
+#include "lib/DBFun.h"
+#include "lib/MyFun.h"
 
-class PostgresDb : public TestDb {};
+#include <QFile>
+#include <QTemporaryDir>
 
-TEST_F(PostgresDb, OpensByUriAsThePostgresDialect) {
+namespace {
+
+class PostgresDb : public TestDb {
+protected:
+    PgServer& server() { return *PgServer::instance(); }
+    // The URI of this test's database with another database name.
+    QString uriOf(const QString& name) const {
+        QString u = dbPath();
+        const qsizetype slash = u.indexOf(u'/', QStringLiteral("postgresql://").size());
+        return u.left(slash + 1) + name + u.mid(u.indexOf(u'?'));
+    }
+    // A second till on the same database.
+    std::unique_ptr<Connection> secondTill() {
+        auto c = std::make_unique<Connection>();
+        c->open(dbPath());
+        c->execute(QStringLiteral("set lock_timeout = '300ms'"));
+        return c;
+    }
+};
+
+TEST_F(PostgresDb, OpensByUriAsThePostgresDialectWithTheDeliveredSchema) {
     EXPECT_EQ(dm->conn.dialect(), Dialect::PostgreSQL);
-    EXPECT_EQ(scalar(QStringLiteral("select pvalue from params where pcode='CBTYPE'")).toString(),
-              QStringLiteral("0"));
+    EXPECT_EQ(dm->conn.path(), dbPath());
+    EXPECT_EQ(scalar(QStringLiteral("select pvalue from params where pcode='CBTYPE'")).toString(), "0");
     EXPECT_TRUE(VerifySchema(dm->conn).isEmpty());
+    // The goods search of SQLite (its own index tables) is not built on the server.
+    EXPECT_FALSE(hasColumn(QStringLiteral("goods_fts_doc"), QStringLiteral("spno")));
 }
+
+TEST_F(PostgresDb, PasswordsStayOutOfTheShownAddressAndRefusalsAreReadable) {
+    EXPECT_EQ(Connection::uriForDisplay(QStringLiteral("postgresql://kasse:geheim@db.example:5433/shop?password=x"
+                                                       "&sslmode=require"))
+                  .toStdString(),
+              "postgresql://kasse@db.example:5433/shop?sslmode=require");
+    Connection c;
+    try {
+        c.open(uriOf(QStringLiteral("no_such_shop")));
+        FAIL() << "opened a database that does not exist";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_shop"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(u'\n'));
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_THROW(c.open(QStringLiteral("postgresql://[bad")), SqlError);
+}
+
+TEST_F(PostgresDb, ServerErrorsCarryTheirStateCodeWithoutTheSeverityWord) {
+    try {
+        exec(QStringLiteral("insert into params(pcode, pvalue) values('DW', 'x')"));
+        FAIL() << "a second DW row was stored";
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.code(), "23505");
+        EXPECT_FALSE(e.isConflict());
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("duplicate key value"))) << e.message().toStdString();
+    }
+}
+
+// jxct.ini chooses the database; the address built from it opens this server.
+TEST_F(PostgresDb, JxctIniChoosesTheFileOrTheServer) {
+    QTemporaryDir iniDir;
+    const QString ini = iniDir.filePath(QStringLiteral("jxct.ini"));
+    SetIniFilePathForTesting(ini);
+    struct Reset {
+        ~Reset() { SetIniFilePathForTesting(QString()); }
+    } reset;
+    const auto write = [&ini](const QByteArray& text) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    EXPECT_EQ(DatabaseTarget(), DefaultDatabasePath()) << "no file";
+    write("[System]\nGroupIndex=1\n[Database]\nEngine=SQLite\n");
+    EXPECT_EQ(DatabaseTarget(), DefaultDatabasePath());
+    write("[Database]\nEngine=PostgreSQL\nService=shop\n");
+    EXPECT_EQ(DatabaseTarget().toStdString(), "postgresql:///?service=shop");
+    write("[Database]\nEngine=postgresql\nHost=db.example\nPort=5433\nName=shop\nUser=kasse\n");
+    EXPECT_EQ(DatabaseTarget().toStdString(), "postgresql://db.example/shop?port=5433&user=kasse");
+    for (const char* refused : {"[Database]\nEngine=PostgreSQL\nName=shop\nPassword=secret\n",
+                                "[Database]\nEngine=Oracle\nName=shop\n",
+                                "[Database]\nEngine=PostgreSQL\nName=shop\nPort=abc\n",
+                                "[Database]\nEngine=PostgreSQL\nHost=db.example\n"}) {
+        write(refused);
+        EXPECT_THROW(DatabaseTarget(), SqlError) << refused;
+    }
+    // This test's own database through Host (the socket directory), Port, Name and User.
+    const QString uri = dbPath();
+    const QString host = uri.mid(uri.indexOf(QStringLiteral("host=")) + 5).section(u'&', 0, 0);
+    const QString port = uri.mid(uri.indexOf(QStringLiteral("port=")) + 5).section(u'&', 0, 0);
+    const QString name = uri.section(u'/', 3).section(u'?', 0, 0);
+    write(QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nPort=%2\nName=%3\nUser=tallo\n")
+              .arg(host, port, name)
+              .toUtf8());
+    TdmMain other;
+    other.Connect(DatabaseTarget());
+    EXPECT_EQ(other.conn.dialect(), Dialect::PostgreSQL);
+    Query q(other.conn);
+    q.setSql(QStringLiteral("select count(*) from operator where operno='001'"));
+    q.open();
+    EXPECT_EQ(q.field(0).toInt(), 1);
+}
+
+TEST_F(PostgresDb, InitBuildsAnEmptyDatabaseAndRefusesOneWithTablesUnlessForced) {
+    server().admin(QStringLiteral("create database init_target"));
+    const QString target = uriOf(QStringLiteral("init_target"));
+    CreateDeliveredDatabase(target, false);
+    {
+        Connection c;
+        c.open(target);
+        EXPECT_TRUE(VerifySchema(c).isEmpty());
+        Query q(c);
+        q.setSql(QStringLiteral("select count(*) from menus2 where menuid=1102"));
+        q.open();
+        EXPECT_EQ(q.field(0).toInt(), 13);
+        c.execute(QStringLiteral("insert into goods(spno, spname) values('G1', 'x')"));
+    }
+    EXPECT_THROW(CreateDeliveredDatabase(target, false), FileError);
+    {
+        Connection c;
+        c.open(target);
+        Query q(c);
+        q.setSql(QStringLiteral("select count(*) from goods"));
+        q.open();
+        EXPECT_EQ(q.field(0).toInt(), 1) << "a refused init leaves the shop alone";
+    }
+    CreateDeliveredDatabase(target, true);
+    {
+        Connection c;
+        c.open(target);
+        Query q(c);
+        q.setSql(QStringLiteral("select count(*) from goods"));
+        q.open();
+        EXPECT_EQ(q.field(0).toInt(), 0);
+        EXPECT_TRUE(VerifySchema(c).isEmpty());
+    }
+    server().dropDatabase(target);
+}
+
+TEST_F(PostgresDb, OpeningBringsAnOlderDatabaseUpToDate) {
+    exec(QStringLiteral("drop table jbjl"));
+    exec(QStringLiteral("drop table jbsk"));
+    exec(QStringLiteral("alter table djm drop column hcpid"));
+    exec(QStringLiteral("delete from menus2 where funccode='JB'"));
+    exec(QStringLiteral("drop function instr(text, text)"));
+    ASSERT_FALSE(VerifySchema(dm->conn).isEmpty());
+    dm->Connect(dbPath());
+    EXPECT_TRUE(VerifySchema(dm->conn).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select hotkey from menus2 where funccode='JB'")).toString(), "F11");
+    EXPECT_EQ(scalar(QStringLiteral("select instr('abc', 'c')")).toInt(), 3);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select round(sum(x), 2) from (select cast(2.345678 as real) as x) v"))
+                         .toDouble(),
+                     2.35);
+}
+
+// While one till saves, another till's save waits until the first has
+// committed (and then reads the ids and numbers that follow), reports and
+// look-ups do not wait, and the numbering row is locked for anyone who asks.
+TEST_F(PostgresDb, ASaveMakesTheOtherTillsSavesWaitButNotTheirReading) {
+    auto till2 = secondTill();
+    {
+        Transaction t(dm->conn);
+        EXPECT_EQ(NewBillId(), 1);
+        EXPECT_EQ(NewBillNo(QStringLiteral("203")), "LS00000001");
+        exec(QStringLiteral("insert into djm(pid, djtype, djno) values(1, '203', 'LS00000001')"));
+        exec(QStringLiteral("update djparams set maxno=1 where djtype='203'"));
+
+        try {
+            Transaction t2(*till2);
+            FAIL() << "the second till began a save during the first till's save";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.code(), "55P03") << e.message().toStdString(); // lock_timeout
+        }
+        EXPECT_FALSE(till2->inTransaction());
+        Query q(*till2);
+        q.setSql(QStringLiteral("select count(*) from djm"));
+        q.open();
+        EXPECT_EQ(q.field(0).toInt(), 0) << "reading does not wait, and sees nothing uncommitted";
+        q.setSql(QStringLiteral("select * from djparams where djtype=:t for update"));
+        q.bind(QStringLiteral("t"), QStringLiteral("203"));
+        EXPECT_THROW(q.open(), SqlError) << "the numbering row of the bill type is locked";
+        q.bind(QStringLiteral("t"), QStringLiteral("101"));
+        EXPECT_NO_THROW(q.open()) << "another type's numbering row is free";
+        t.commit();
+    }
+    Transaction t2(*till2);
+    Query q(*till2);
+    q.setSql(QStringLiteral("select maxno from djparams where djtype='203'") + till2->forUpdate());
+    q.open();
+    EXPECT_EQ(q.field(0).toInt(), 1);
+}
+
+} // namespace

@@ -287,6 +287,51 @@ TEST_F(SaveSaleTest, SaveInsideAnotherTransactionFailsCleanly) {
     EXPECT_FALSE(s.isSaved());
 }
 
+// On the shared server another till's transaction may make the server give a
+// save up (a serialisation failure or a deadlock): the save runs again, and the
+// cashier sees one sale with the next number, as if nothing had happened.
+TEST_F(SaveSaleTest, ASaveTheServerGaveUpForAnotherTillIsRunAgain) {
+    if (CurrentTestEngine() != TestEngine::PostgreSQL)
+        GTEST_SKIP() << "only the server gives a transaction up for another";
+    SaleBill s = newSale();
+    s.AddItem(QStringLiteral("A1"));
+    s.AddItem(QStringLiteral("A2"));
+    Checkout c(s);
+    ASSERT_TRUE(c.CashAndConfirm(50));
+    // The second line of the first attempt fails (a sequence is not rolled back).
+    exec(QStringLiteral("create sequence test_attempts"));
+    failInserts(QStringLiteral("djd"), QStringLiteral("new.xh=2 and nextval('test_attempts')=1"),
+                QStringLiteral("could not serialize access"), QStringLiteral("40001"));
+    const SaveResult r = SaveSale(s, c);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select last_value from test_attempts")).toInt(), 2) << "run twice";
+    EXPECT_EQ(r.pid, 1);
+    EXPECT_EQ(r.djno, QStringLiteral("LS00000001"));
+    EXPECT_EQ(count(QStringLiteral("djm")), 1);
+    EXPECT_EQ(count(QStringLiteral("djd")), 2);
+    EXPECT_EQ(count(QStringLiteral("djsk")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select maxno from djparams where djtype='203'")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select lssl from bala where spno='A1'")).toDouble(), 1.0);
+
+    // A failure that is not a conflict is shown at once, as before.
+    stopFailingInserts(QStringLiteral("djd"));
+    failInserts(QStringLiteral("djd"), QStringLiteral("true"), QStringLiteral("disk full"));
+    SaleBill s2 = newSale();
+    s2.AddItem(QStringLiteral("A1"));
+    Checkout c2(s2);
+    ASSERT_TRUE(c2.CashAndConfirm(10));
+    EXPECT_EQ(SaveSale(s2, c2).message, QStringLiteral("保存失败(disk full)"));
+
+    // A conflict every time gives up after a few attempts with the server's message.
+    stopFailingInserts(QStringLiteral("djd"));
+    failInserts(QStringLiteral("djd"), QStringLiteral("nextval('test_attempts')>0"),
+                QStringLiteral("deadlock detected"), QStringLiteral("40P01"));
+    const int before = scalar(QStringLiteral("select last_value from test_attempts")).toInt();
+    EXPECT_EQ(SaveSale(s2, c2).message, QStringLiteral("保存失败(deadlock detected)"));
+    EXPECT_EQ(scalar(QStringLiteral("select last_value from test_attempts")).toInt() - before, 5);
+    EXPECT_EQ(count(QStringLiteral("djm")), 1);
+}
+
 // Points of a sale by its member type, checked in the database.
 struct PointsCase {
     const char* name;

@@ -80,7 +80,8 @@ int TestDb::count(const QString& table) {
     return scalar(QStringLiteral("select count(*) from ") + table).toInt();
 }
 
-void TestDb::failInserts(const QString& table, const QString& condition, const QString& message) {
+void TestDb::failInserts(const QString& table, const QString& condition, const QString& message,
+                         const QString& sqlstate) {
     QString quoted = message;
     quoted.replace(u'\'', QLatin1String("''"));
     if (dm->conn.dialect() == Dialect::SQLite) {
@@ -92,8 +93,9 @@ void TestDb::failInserts(const QString& table, const QString& condition, const Q
     QSqlQuery q(dm->conn.database());
     for (const QString& sql :
          {QStringLiteral("create function test_fail_%1() returns trigger language plpgsql as $$ begin if %2 then "
-                         "raise exception '%3'; end if; return new; end $$")
-              .arg(table, condition, quoted),
+                         "raise exception '%3'%4; end if; return new; end $$")
+              .arg(table, condition, quoted,
+                   sqlstate.isEmpty() ? QString() : QStringLiteral(" using errcode = '%1'").arg(sqlstate)),
           QStringLiteral("create trigger test_fail_%1 before insert on %1 for each row execute function test_fail_%1()")
               .arg(table)})
         ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();

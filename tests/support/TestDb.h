@@ -35,8 +35,10 @@ protected:
     int count(const QString& table);
     // Makes every insert into table whose new row meets condition (written
     // with new.column) fail with message, on either engine, until
-    // stopFailingInserts(table).
-    void failInserts(const QString& table, const QString& condition, const QString& message);
+    // stopFailingInserts(table). On PostgreSQL the error carries sqlstate
+    // when one is given ("40001": the server gave the transaction up).
+    void failInserts(const QString& table, const QString& condition, const QString& message,
+                     const QString& sqlstate = {});
     void stopFailingInserts(const QString& table);
     bool hasColumn(const QString& table, const QString& column);
 
