@@ -10,10 +10,14 @@
 #include "db/Query.h"
 #include "db/SqlError.h"
 #include "db/Transaction.h"
+#include "lib/Backup.h"
 #include "lib/DBFun.h"
 #include "lib/MyFun.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -167,6 +171,50 @@ TEST_F(PostgresDb, OpeningBringsAnOlderDatabaseUpToDate) {
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select round(sum(x), 2) from (select cast(2.345678 as real) as x) v"))
                          .toDouble(),
                      2.35);
+}
+
+// tallo-admin takes the URI where it takes a file.
+TEST_F(PostgresDb, TalloAdminWorksOnAUri) {
+    server().admin(QStringLiteral("create database admin_target"));
+    const QString target = uriOf(QStringLiteral("admin_target"));
+    const auto admin = [](const QStringList& args, QString* out = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral(TALLO_ADMIN_PATH), args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString text;
+    EXPECT_EQ(admin({QStringLiteral("init"), QStringLiteral("--db"), target}, &text), 0) << text.toStdString();
+    EXPECT_EQ(admin({QStringLiteral("init"), QStringLiteral("--db=") + target}, &text), 1) << "tables exist";
+    EXPECT_TRUE(text.contains(QStringLiteral("--force"))) << text.toStdString();
+    EXPECT_EQ(admin({QStringLiteral("demo"), QStringLiteral("--db"), target}, &text), 0) << text.toStdString();
+    EXPECT_EQ(admin({QStringLiteral("check"), QStringLiteral("--db"), target}, &text), 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("检查通过")));
+    EXPECT_EQ(admin({QStringLiteral("sql"), QStringLiteral("select count(*) as n from djm where djtype=:t"),
+                     QStringLiteral("t=203"), QStringLiteral("--db"), target},
+                    &text),
+              0);
+    EXPECT_GT(text.section(u'\n', 1, 1).toInt(), 100) << text.toStdString();
+    EXPECT_EQ(admin({QStringLiteral("backup"), QStringLiteral("--db"), target}, &text), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("pg_dump"))) << text.toStdString();
+    server().dropDatabase(target);
+}
+
+// Backup archives hold a database file: the server's database is refused with
+// a pointer to its own tools, and nothing is written.
+TEST_F(PostgresDb, BackupAndRestoreRefuseTheServersDatabase) {
+    QTemporaryDir out;
+    try {
+        BackupDatabase(dm->conn.path(), out.path(), QDateTime::currentDateTime());
+        FAIL() << "a backup of the server's database was written";
+    } catch (const BackupError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("pg_dump"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+    RestoreJob job(out.filePath(QStringLiteral("jxc_ls_20260101_000000.bak")), dm->conn.path());
+    EXPECT_THROW(job.Prepare(), RestoreError);
 }
 
 // While one till saves, another till's save waits until the first has
