@@ -133,6 +133,41 @@ bool HasFunction(Connection& conn, const QString& name) {
     return q.field(0).toInt() > 0;
 }
 
+bool HasGoodsTrigramIndex(Connection& conn) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() and "
+                            "indexname='goods_trgm'"));
+    q.open();
+    return q.field(0).toInt() > 0;
+}
+
+// The goods search on the server: the plain "like" over the five columns, which
+// a trigram index answers without reading every item (texts of three characters
+// and more; the results are those of the plain scan). Needs the pg_trgm
+// extension: where the server lacks it, or the user may not create it, the
+// search still works, reading the table. Inside the caller's transaction.
+bool TrigramsAvailable(Connection& conn) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pg_available_extensions where name='pg_trgm'"));
+    q.open();
+    return q.field(0).toInt() > 0;
+}
+
+void EnsureGoodsTrigramIndex(Connection& conn) {
+    if (!TrigramsAvailable(conn))
+        return;
+    conn.executeScript(QStringLiteral("savepoint goods_trgm"));
+    try {
+        conn.executeScript(QStringLiteral(
+            "create extension if not exists pg_trgm;"
+            "create index if not exists goods_trgm on goods using gin (spno gin_trgm_ops, spname gin_trgm_ops, "
+            "spmodal gin_trgm_ops, barcode gin_trgm_ops, hlpcode gin_trgm_ops);"
+            "release savepoint goods_trgm"));
+    } catch (const SqlError&) {
+        conn.executeScript(QStringLiteral("rollback to savepoint goods_trgm; release savepoint goods_trgm"));
+    }
+}
+
 // Builds the delivered schema and rows inside the caller's transaction.
 void CreateSchema(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL)
@@ -140,6 +175,8 @@ void CreateSchema(Connection& conn) {
     conn.executeScript(SchemaSql());
     conn.executeScript(SearchTextSql());
     conn.executeScript(SeedSql());
+    if (conn.dialect() == Dialect::PostgreSQL)
+        EnsureGoodsTrigramIndex(conn);
 }
 
 // A server database of tallo-admin init: it must exist (the server's
@@ -174,6 +211,11 @@ void UpdateDatabase(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL && !HasFunction(conn, QStringLiteral("instr"))) {
         Transaction t(conn);
         conn.executeScript(QString::fromLatin1(kPostgresFunctions));
+        t.commit();
+    }
+    if (conn.dialect() == Dialect::PostgreSQL && !HasGoodsTrigramIndex(conn) && TrigramsAvailable(conn)) {
+        Transaction t(conn);
+        EnsureGoodsTrigramIndex(conn);
         t.commit();
     }
     // Each step checks for itself whether the file still needs it. The goods

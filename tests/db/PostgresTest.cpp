@@ -173,6 +173,52 @@ TEST_F(PostgresDb, OpeningBringsAnOlderDatabaseUpToDate) {
                      2.35);
 }
 
+// The goods search on the server is the plain five-column "like" (ASCII case
+// ignored, as SQLite's), answered through the trigram index: the same items as
+// reading the whole table, also for texts too short for trigrams.
+TEST_F(PostgresDb, GoodsSearchThroughTheTrigramIndexFindsWhatTheScanFinds) {
+    exec(QStringLiteral("insert into goods(spno, spname, spmodal, barcode, hlpcode) values "
+                        "('0001', '矿泉水', '550ml', '6901285991219', 'KQS'), "
+                        "('0002', '毛巾', '大号', '6920000000022', 'MJ'), "
+                        "('0003', '购物袋', '中号 50%', '6920000000039', 'GWD'), "
+                        "('1001', '矿泉水', '1.5L', '6901285991226', 'KQSD')"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_indexes where indexname='goods_trgm'")).toInt(), 1);
+    struct Case {
+        const char* text;
+        int count;
+        const char* first; // the code FindGoods hands back ("" when nothing matched)
+    };
+    const Case cases[] = {{"kqs", 2, "0001"},        {"KQSD", 1, "1001"}, {"6901285991", 2, "0001"},
+                          {"矿泉", 2, "0001"},       {"水", 2, "0001"},   {"000002", 1, "0002"},
+                          {"50%", 1, "0003"},        {"0_0", 0, ""},      {"巾", 1, "0002"},
+                          {"nothing here", 0, ""}};
+    for (bool index : {false, true}) {
+        exec(index ? QStringLiteral("set enable_seqscan = off") : QStringLiteral("set enable_seqscan = on"));
+        for (const Case& c : cases) {
+            QString spno;
+            const int n = FindGoods(QString::fromUtf8(c.text), spno);
+            EXPECT_EQ(n, c.count) << c.text << (index ? " (index)" : " (scan)");
+            if (c.count > 0) {
+                Query q(dm->conn);
+                q.setSql(QStringLiteral("select spno from goods where spno=:s"));
+                q.bind(QStringLiteral("s"), spno);
+                q.open();
+                EXPECT_EQ(q.recordCount(), 1) << c.text;
+            } else {
+                EXPECT_TRUE(spno.isEmpty()) << c.text;
+            }
+        }
+    }
+    Query plan(dm->conn);
+    plan.setSql(QStringLiteral("explain select * from goods where spname like '%kqs%' or hlpcode like '%kqs%'"));
+    plan.open();
+    QString text;
+    for (const auto& row : plan.rows())
+        text += row[0].toString() + u'\n';
+    EXPECT_TRUE(text.contains(QStringLiteral("goods_trgm"))) << text.toStdString();
+    exec(QStringLiteral("set enable_seqscan = on"));
+}
+
 // tallo-admin takes the URI where it takes a file.
 TEST_F(PostgresDb, TalloAdminWorksOnAUri) {
     server().admin(QStringLiteral("create database admin_target"));
