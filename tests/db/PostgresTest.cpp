@@ -219,6 +219,47 @@ TEST_F(PostgresDb, GoodsSearchThroughTheTrigramIndexFindsWhatTheScanFinds) {
     exec(QStringLiteral("set enable_seqscan = on"));
 }
 
+// The program itself, started as a shop would start it, with jxct.ini beside
+// it naming this server: it connects and shows the login; a password in
+// jxct.ini or a server that is not there ends it with the connection message.
+TEST_F(PostgresDb, TheProgramStartsOnTheServerJxctIniNames) {
+    QTemporaryDir appDir;
+    const QString exe = appDir.filePath(QStringLiteral("tallo"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TALLO_EXE), exe));
+    const QString uri = dbPath();
+    const QString host = uri.mid(uri.indexOf(QStringLiteral("host=")) + 5).section(u'&', 0, 0);
+    const QString port = uri.mid(uri.indexOf(QStringLiteral("port=")) + 5).section(u'&', 0, 0);
+    const QString name = uri.section(u'/', 3).section(u'?', 0, 0);
+    const auto run = [&](const QString& ini) {
+        QFile f(appDir.filePath(QStringLiteral("jxct.ini")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini.toUtf8());
+        f.close();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TALLO_TEST_AUTO_ANSWER"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QDir::tempPath()); // never the program's folder
+        p.start(exe, {});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardError());
+    };
+    const QString section = QStringLiteral("[Database]\nEngine=PostgreSQL\nHost=%1\nPort=%2\nName=%3\nUser=tallo\n");
+    QString out = run(section.arg(host, port, name));
+    EXPECT_TRUE(out.contains(QStringLiteral("tallo-test: modal TfrmLogin"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("连接数据库库失败"))) << out.toStdString();
+
+    out = run(section.arg(host, port, name) + QStringLiteral("Password=secret\n"));
+    EXPECT_TRUE(out.contains(QStringLiteral("连接数据库库失败(设置文件 jxct.ini 中不能保存数据库密码"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("TfrmLogin")));
+
+    out = run(section.arg(host, port, QStringLiteral("no_such_shop")));
+    EXPECT_TRUE(out.contains(QStringLiteral("连接数据库库失败("))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("no_such_shop"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("TfrmLogin")));
+}
+
 // tallo-admin takes the URI where it takes a file.
 TEST_F(PostgresDb, TalloAdminWorksOnAUri) {
     server().admin(QStringLiteral("create database admin_target"));
