@@ -215,10 +215,20 @@ QString connInfoValue(const QString& v) {
 
 void Connection::openServer(const QString& uri) {
     close();
-    const QUrl url(uri, QUrl::StrictMode);
+    // libpq also takes a socket directory as the host, percent-encoded
+    // ("postgresql://user@%2Frun%2Fx:5433/shop"), which a URL may not hold.
+    static const QRegularExpression socketHost(QStringLiteral(R"(^(\w+://(?:[^@/?]*@)?)(%2F[^:/?]*))"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString socketDir;
+    QString text = uri;
+    if (const auto m = socketHost.match(uri); m.hasMatch()) {
+        socketDir = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+        text = m.captured(1) + uri.mid(m.capturedEnd(2));
+    }
+    const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         throw SqlError(QStringLiteral("数据库地址无效：%1").arg(uriForDisplay(uri)));
-    QString host = url.host();
+    QString host = socketDir.isEmpty() ? url.host() : socketDir;
     int port = url.port(-1);
     QString user = url.userName();
     QString password = url.password();

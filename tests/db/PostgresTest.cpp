@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -64,6 +65,22 @@ TEST_F(PostgresDb, PasswordsStayOutOfTheShownAddressAndRefusalsAreReadable) {
     }
     EXPECT_FALSE(c.isOpen());
     EXPECT_THROW(c.open(QStringLiteral("postgresql://[bad")), SqlError);
+    EXPECT_FALSE(c.isOpen());
+
+    // The same database through the other forms of address libpq takes.
+    const QString uri = dbPath();
+    const QString host = uri.mid(uri.indexOf(QStringLiteral("host=")) + 5).section(u'&', 0, 0);
+    const QString port = uri.mid(uri.indexOf(QStringLiteral("port=")) + 5).section(u'&', 0, 0);
+    const QString name = uri.section(u'/', 3).section(u'?', 0, 0);
+    for (const QString& other :
+         {QStringLiteral("postgres://tallo@%1:%2/%3")
+              .arg(QString::fromLatin1(QUrl::toPercentEncoding(host)), port, name),
+          QStringLiteral("postgresql:///%3?host=%1&port=%2&user=tallo&application_name=till%201").arg(host, port, name),
+          QStringLiteral("postgresql://?dbname=%3&host=%1&port=%2&user=tallo").arg(host, port, name)}) {
+        Connection ok;
+        EXPECT_NO_THROW(ok.open(other)) << other.toStdString();
+        EXPECT_EQ(ok.dialect(), Dialect::PostgreSQL);
+    }
 }
 
 TEST_F(PostgresDb, ServerErrorsCarryTheirStateCodeWithoutTheSeverityWord) {
