@@ -211,7 +211,8 @@ void PgEnvironment::SetUp() {
     auto* server = new PgServer;
     if (!server->start(&g_startError)) {
         delete server;
-        return;
+        // A fatal failure here fails the program without running its tests.
+        FAIL() << "the PostgreSQL test server did not start: " << g_startError.toStdString();
     }
     g_server = server;
 }
