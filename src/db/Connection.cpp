@@ -20,7 +20,6 @@ namespace {
 
 QAtomicInt g_connectionSerial;
 
-
 QString argText(sqlite3_value* v) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
@@ -163,14 +162,16 @@ bool Connection::isServerUri(const QString& target) {
 }
 
 QString Connection::uriForDisplay(const QString& uri) {
-    QUrl url(uri);
-    if (!url.isValid())
-        return uri;
-    url.setPassword(QString());
-    QUrlQuery query(url);
-    query.removeAllQueryItems(QStringLiteral("password"));
-    url.setQuery(query);
-    return url.toString(QUrl::RemovePassword);
+    // Text operations only: also an address that is not a valid URL loses its password.
+    static const QRegularExpression userPassword(QStringLiteral(R"(^(\w+://[^:@/?]*):[^@/?]*@)"));
+    static const QRegularExpression passwordItem(QStringLiteral(R"(([?&])password=[^&]*(&|$))"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    QString s = uri;
+    s.replace(userPassword, QStringLiteral("\\1@"));
+    s.replace(passwordItem, QStringLiteral("\\1"));
+    while (s.endsWith(u'&') || s.endsWith(u'?'))
+        s.chop(1);
+    return s;
 }
 
 void Connection::open(const QString& target) {
@@ -258,7 +259,7 @@ void Connection::openServer(const QString& uri) {
     m_db.setUserName(user);
     m_db.setPassword(password);
     m_db.setDatabaseName(name);
-    // Never ask on a terminal: a missing password is an error, named by libpq.
+    // A server that does not answer is reported after ten seconds, not minutes.
     options << QStringLiteral("connect_timeout=10");
     m_db.setConnectOptions(options.join(u';'));
     if (!m_db.open()) {

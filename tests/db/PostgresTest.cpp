@@ -55,6 +55,11 @@ TEST_F(PostgresDb, PasswordsStayOutOfTheShownAddressAndRefusalsAreReadable) {
                                                        "&sslmode=require"))
                   .toStdString(),
               "postgresql://kasse@db.example:5433/shop?sslmode=require");
+    EXPECT_EQ(Connection::uriForDisplay(QStringLiteral("postgres://kasse:ge%40heim@%2Frun%2Fpg/shop?password=x"))
+                  .toStdString(),
+              "postgres://kasse@%2Frun%2Fpg/shop");
+    EXPECT_EQ(Connection::uriForDisplay(QStringLiteral("postgresql:///shop?user=k&password=x&port=5")).toStdString(),
+              "postgresql:///shop?user=k&port=5");
     Connection c;
     try {
         c.open(uriOf(QStringLiteral("no_such_shop")));
