@@ -5,6 +5,7 @@
 
 #include "app/Database.h"
 #include "app/MainDM.h"
+#include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
 #include "lib/MyFun.h"
@@ -92,7 +93,7 @@ QString AdminUsage() {
     return QStringLiteral(
         "tallo-admin — Tallo进销存管理系统 命令行工具 / command-line companion\n"
         "\n"
-        "用法 Usage: tallo-admin <命令 command> [参数 arguments] [--db 路径 PATH]\n"
+        "用法 Usage: tallo-admin <命令 command> [参数 arguments] [--db 路径 PATH|URI]\n"
         "\n"
         "命令 Commands:\n"
         "  init [--force]             新建数据库（文件已存在时须加 --force 覆盖）\n"
@@ -125,8 +126,14 @@ QString AdminUsage() {
         "  help                       显示本说明 / show this help\n"
         "\n"
         "选项 Options:\n"
-        "  --db PATH                  数据库文件，默认为程序目录下的 data/vendra.db\n"
-        "                             database file (default: data/vendra.db beside the program)\n"
+        "  --db PATH                  数据库文件，默认为 jxct.ini 选定的数据库或程序目录下的 data/vendra.db\n"
+        "                             database file (default: the database jxct.ini chooses, else\n"
+        "                             data/vendra.db beside the program)\n"
+        "  --db URI                   PostgreSQL 数据库（libpq 地址，密码放在 .pgpass 中）\n"
+        "                             a PostgreSQL database as a libpq URI, for instance\n"
+        "                             postgresql://user@/shop?host=/run/postgresql&port=5432\n"
+        "                             (init 时数据库须已建好且为空 / init needs an existing empty database;\n"
+        "                             backup 和 restore 只用于数据库文件 / backup and restore: files only)\n"
         "\n"
         "示例 Example:\n"
         "  tallo-admin sql \"select iif(isnull(pvalue),'',pvalue) as v from params where pcode=:p\" p=DW\n"
@@ -135,6 +142,11 @@ QString AdminUsage() {
 }
 
 int AdminInit(const QString& path, bool force, QTextStream& out, QTextStream& err) {
+    if (Connection::isServerUri(path)) {
+        CreateDeliveredDatabase(path, force);
+        out << QStringLiteral("已创建数据库：%1").arg(Connection::uriForDisplay(path)) << Qt::endl;
+        return kOk;
+    }
     if (QFileInfo::exists(path) && !force) {
         err << QStringLiteral("数据库文件已存在：%1；如要重建（现有数据将全部丢失）请加 --force").arg(path)
             << Qt::endl
@@ -157,7 +169,8 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             else
                 dbPath = a.mid(5);
             if (dbPath.isEmpty())
-                return UsageError(err, QStringLiteral("--db 后面需要数据库文件路径 / --db needs a path"));
+                return UsageError(err, QStringLiteral("--db 后面需要数据库文件路径或 postgresql:// 地址 / --db needs "
+                                                      "a path or a URI"));
         } else {
             rest << a;
         }
@@ -173,10 +186,20 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
         out << AdminUsage();
         return kOk;
     }
-    if (dbPath.isEmpty())
-        dbPath = DefaultDatabasePath();
-
     try {
+        if (dbPath.isEmpty())
+            dbPath = DatabaseTarget();
+        if (Connection::isServerUri(dbPath) &&
+            (command == QLatin1String("backup") || command == QLatin1String("restore"))) {
+            err << QStringLiteral("PostgreSQL 数据库请用 pg_dump 备份、pg_restore 恢复；%1 只用于数据库文件").arg(command)
+                << Qt::endl
+                << QStringLiteral("back up a PostgreSQL database with pg_dump and restore it with pg_restore; "
+                                  "%1 works on database files only")
+                       .arg(command)
+                << Qt::endl;
+            return kFailed;
+        }
+
         if (command == QLatin1String("init")) {
             bool force = false;
             for (const QString& a : std::as_const(rest)) {

@@ -84,6 +84,11 @@ class Checker {
     }
 
     void integrity() {
+        if (m_dm.conn.dialect() != Dialect::SQLite) {
+            // The server keeps its own files whole; there is no file to check.
+            m_okNote = QStringLiteral("（PostgreSQL 服务器数据库，无需检查文件）");
+            return;
+        }
         Query q(m_dm.conn);
         q.setSql(QStringLiteral("pragma integrity_check"));
         q.open();

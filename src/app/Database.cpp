@@ -20,16 +20,31 @@ QString readResource(const QString& path) {
     return QString::fromUtf8(f.readAll());
 }
 
+// The catalogue questions of the two engines.
+QString TablesSql(Dialect d) {
+    if (d == Dialect::SQLite)
+        return QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%' "
+                              "and name not like 'goods_fts%' order by name");
+    return QStringLiteral("select table_name from information_schema.tables where table_schema=current_schema() "
+                          "and table_type='BASE TABLE' and table_name not like 'goods_fts%' order by table_name");
+}
+
+QString ColumnsSql(Dialect d) {
+    if (d == Dialect::SQLite)
+        return QStringLiteral("select name from pragma_table_info(:t)");
+    return QStringLiteral("select column_name from information_schema.columns where table_schema=current_schema() "
+                          "and table_name=:t");
+}
+
 QMap<QString, QStringList> tableColumns(Connection& conn) {
     QMap<QString, QStringList> out;
     Query t(conn);
-    t.setSql(QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%' "
-                            "and name not like 'goods_fts%' order by name"));
+    t.setSql(TablesSql(conn.dialect()));
     t.open();
     for (t.first(); !t.eof(); t.next()) {
         const QString table = t.field(0).toString().toLower();
         Query c(conn);
-        c.setSql(QStringLiteral("select name from pragma_table_info(:t)"));
+        c.setSql(ColumnsSql(conn.dialect()));
         c.bind(QStringLiteral("t"), table);
         c.open();
         QStringList cols;
@@ -80,7 +95,10 @@ create table jbsk (
 
 bool HasTable(Connection& conn, const QString& table) {
     Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from sqlite_master where type='table' and name=:t"));
+    q.setSql(conn.dialect() == Dialect::SQLite
+                 ? QStringLiteral("select count(*) from sqlite_master where type='table' and name=:t")
+                 : QStringLiteral("select count(*) from information_schema.tables where "
+                                  "table_schema=current_schema() and table_name=:t"));
     q.bind(QStringLiteral("t"), table);
     q.open();
     return q.field(0).toInt() > 0;
@@ -88,20 +106,121 @@ bool HasTable(Connection& conn, const QString& table) {
 
 bool HasColumn(Connection& conn, const QString& table, const QString& column) {
     Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from pragma_table_info(:t) where name=:c"));
+    q.setSql(QStringLiteral("select count(*) from (") + ColumnsSql(conn.dialect()) + QStringLiteral(") x where x.") +
+             (conn.dialect() == Dialect::SQLite ? QStringLiteral("name") : QStringLiteral("column_name")) +
+             QStringLiteral("=:c"));
     q.bind(QStringLiteral("t"), table);
     q.bind(QStringLiteral("c"), column);
     q.open();
     return q.field(0).toInt() > 0;
 }
 
+// PostgreSQL lacks a few functions the statements call as SQLite has them:
+// round of a double to n places, instr. Defined once per database.
+const char* const kPostgresFunctions = R"sql(
+create or replace function round(double precision, integer) returns double precision
+  language sql immutable strict as 'select cast(round(cast($1 as numeric), $2) as double precision)';
+create or replace function instr(text, text) returns integer
+  language sql immutable strict as 'select strpos($1, $2)';
+)sql";
+
+bool HasFunction(Connection& conn, const QString& name) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on n.oid=p.pronamespace "
+                            "where n.nspname=current_schema() and p.proname=:f"));
+    q.bind(QStringLiteral("f"), name);
+    q.open();
+    return q.field(0).toInt() > 0;
+}
+
+bool HasGoodsTrigramIndex(Connection& conn) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() and "
+                            "indexname='goods_trgm'"));
+    q.open();
+    return q.field(0).toInt() > 0;
+}
+
+// The goods search on the server: the plain "like" over the five columns, which
+// a trigram index answers without reading every item (texts of three characters
+// and more; the results are those of the plain scan). Needs the pg_trgm
+// extension: where the server lacks it, or the user may not create it, the
+// search still works, reading the table. Inside the caller's transaction.
+bool TrigramsAvailable(Connection& conn) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pg_available_extensions where name='pg_trgm'"));
+    q.open();
+    return q.field(0).toInt() > 0;
+}
+
+void EnsureGoodsTrigramIndex(Connection& conn) {
+    if (!TrigramsAvailable(conn))
+        return;
+    conn.executeScript(QStringLiteral("savepoint goods_trgm"));
+    try {
+        conn.executeScript(QStringLiteral(
+            "create extension if not exists pg_trgm;"
+            "create index if not exists goods_trgm on goods using gin (spno gin_trgm_ops, spname gin_trgm_ops, "
+            "spmodal gin_trgm_ops, barcode gin_trgm_ops, hlpcode gin_trgm_ops);"
+            "release savepoint goods_trgm"));
+    } catch (const SqlError&) {
+        conn.executeScript(QStringLiteral("rollback to savepoint goods_trgm; release savepoint goods_trgm"));
+    }
+}
+
+// Builds the delivered schema and rows inside the caller's transaction.
+void CreateSchema(Connection& conn) {
+    if (conn.dialect() == Dialect::PostgreSQL)
+        conn.executeScript(QString::fromLatin1(kPostgresFunctions));
+    conn.executeScript(SchemaSql());
+    conn.executeScript(SearchTextSql());
+    conn.executeScript(SeedSql());
+    if (conn.dialect() == Dialect::PostgreSQL)
+        EnsureGoodsTrigramIndex(conn);
+}
+
+// A server database of tallo-admin init: it must exist (the server's
+// administrator creates it) and hold none of our tables, unless overwrite, which
+// drops them first.
+void CreateServerDatabase(const QString& uri, bool overwrite) {
+    Connection conn;
+    conn.open(uri);
+    QStringList ours;
+    {
+        Connection reference;
+        reference.create(QStringLiteral(":memory:"));
+        reference.executeScript(SchemaSql());
+        ours = tableColumns(reference).keys();
+    }
+    QStringList present;
+    for (const QString& table : std::as_const(ours))
+        if (HasTable(conn, table))
+            present << table;
+    if (!present.isEmpty() && !overwrite)
+        throw FileError(QStringLiteral("数据库中已有数据表：%1（使用 --force 覆盖）").arg(conn.path()));
+    Transaction t(conn);
+    for (const QString& table : std::as_const(present))
+        conn.executeScript(QStringLiteral("drop table ") + table + QStringLiteral(" cascade"));
+    CreateSchema(conn);
+    t.commit();
+}
+
 } // namespace
 
 void UpdateDatabase(Connection& conn) {
-    if (conn.dialect() != Dialect::SQLite)
-        return;
-    // Each step checks for itself whether the file still needs it.
-    if (!HasTable(conn, QStringLiteral("goods_fts_text"))) {
+    if (conn.dialect() == Dialect::PostgreSQL && !HasFunction(conn, QStringLiteral("instr"))) {
+        Transaction t(conn);
+        conn.executeScript(QString::fromLatin1(kPostgresFunctions));
+        t.commit();
+    }
+    if (conn.dialect() == Dialect::PostgreSQL && !HasGoodsTrigramIndex(conn) && TrigramsAvailable(conn)) {
+        Transaction t(conn);
+        EnsureGoodsTrigramIndex(conn);
+        t.commit();
+    }
+    // Each step checks for itself whether the file still needs it. The goods
+    // search copy is SQLite's own (the server searches the goods table).
+    if (conn.dialect() == Dialect::SQLite && !HasTable(conn, QStringLiteral("goods_fts_text"))) {
         Transaction t(conn);
         conn.executeScript(SearchTextSql());
         RebuildGoodsSearchIndex(conn);
@@ -147,6 +266,10 @@ void UpdateDatabase(Connection& conn) {
 }
 
 void CreateDeliveredDatabase(const QString& path, bool overwrite) {
+    if (Connection::isServerUri(path)) {
+        CreateServerDatabase(path, overwrite);
+        return;
+    }
     const QFileInfo fi(path);
     if (fi.exists() && !overwrite)
         throw FileError(QStringLiteral("数据库文件已存在：%1（使用 --force 覆盖）").arg(fi.absoluteFilePath()));
@@ -159,11 +282,9 @@ void CreateDeliveredDatabase(const QString& path, bool overwrite) {
         Connection conn;
         conn.create(tmp);
         try {
-            conn.beginTrans();
-            conn.executeScript(SchemaSql());
-            conn.executeScript(SearchTextSql());
-            conn.executeScript(SeedSql());
-            conn.commitTrans();
+            Transaction t(conn);
+            CreateSchema(conn);
+            t.commit();
             // One self-contained file: fold the write-ahead log back in.
             conn.executeScript(QStringLiteral("pragma wal_checkpoint(TRUNCATE); pragma journal_mode=DELETE;"));
         } catch (...) {
@@ -186,7 +307,9 @@ QList<SchemaProblem> VerifySchema(Connection& conn) {
     reference.create(QStringLiteral(":memory:"));
     reference.executeScript(SchemaSql());
     reference.executeScript(SearchTextSql());
-    const auto want = tableColumns(reference);
+    auto want = tableColumns(reference);
+    if (conn.dialect() != Dialect::SQLite)
+        want.remove(QStringLiteral("goods_fts_text")); // SQLite's own search copy
     const auto have = tableColumns(conn);
     QList<SchemaProblem> problems;
     for (auto it = want.constBegin(); it != want.constEnd(); ++it) {

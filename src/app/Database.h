@@ -11,9 +11,11 @@ QString SeedSql();
 QString SearchTextSql();
 
 // Brings a database made by an earlier version of the program up to date (on
-// SQLite): adds what is missing — the goods search text (filled from goods),
-// the bills' reversal links, the shift hand-over tables (jbjl, jbsk) and the
-// till's hand-over button (menus2 funccode "JB", F11 when that key is free).
+// both engines): adds what is missing — the goods search text (filled from
+// goods; SQLite), the bills' reversal links, the shift hand-over tables (jbjl,
+// jbsk) and the till's hand-over button (menus2 funccode "JB", F11 when that key
+// is free); on PostgreSQL also the functions it lacks (round of a double,
+// instr) and the goods search's trigram index (when pg_trgm is available).
 // Reads only when there is nothing to do.
 void UpdateDatabase(Connection& conn);
 

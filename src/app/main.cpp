@@ -62,11 +62,11 @@ int main(int argc, char** argv) {
     InstallTestAutoAnswer(app);
 
     // The data module: the database beside the executable, never the
-    // working directory.
+    // working directory, or the server jxct.ini names.
     TdmMain dm;
     dmMain = &dm;
     try {
-        dm.Connect(DefaultDatabasePath());
+        dm.Connect(DatabaseTarget());
     } catch (const std::exception& e) {
         Messages::error(ConnectFailedText(ErrorText(e)), QStringLiteral("提示"));
         return 1;

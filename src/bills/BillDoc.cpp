@@ -502,21 +502,25 @@ bool BillDoc::Save() {
     const int oldPid = Pid();
     const QVariant oldNo = M.field(QStringLiteral("djno"));
     try {
-        Transaction t(dmMain->conn);
-        if (EditState == StateNew) {
-            // The id and number shown so far were provisional: take them now,
-            // under the write lock.
-            const int pid = NewBillId();
-            M.setField(QStringLiteral("pid"), pid);
-            M.setField(QStringLiteral("djno"), NewBillNo(m_kind.billType));
-        } else {
-            if (const QString why = ReversalRefusal(oldPid, QStringLiteral("修改")); !why.isEmpty())
-                throw SqlError(why);
-            PostBillStock(oldPid, 1);
-        }
-        writeBill(oldPid);
-        PostBillStock(Pid(), 2);
-        t.commit();
+        // Run again from the start when the server gave the transaction up for
+        // another till's (nothing of it was written).
+        RetryOnConflict(dmMain->conn, [&] {
+            Transaction t(dmMain->conn);
+            if (EditState == StateNew) {
+                // The id and number shown so far were provisional: take them now,
+                // under the write lock.
+                const int pid = NewBillId();
+                M.setField(QStringLiteral("pid"), pid);
+                M.setField(QStringLiteral("djno"), NewBillNo(m_kind.billType));
+            } else {
+                if (const QString why = ReversalRefusal(oldPid, QStringLiteral("修改")); !why.isEmpty())
+                    throw SqlError(why);
+                PostBillStock(oldPid, 1);
+            }
+            writeBill(oldPid);
+            PostBillStock(Pid(), 2);
+            t.commit();
+        });
     } catch (const std::exception& e) {
         if (EditState == StateNew) {
             M.setField(QStringLiteral("pid"), oldPid);

@@ -6,23 +6,19 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <sqlite3.h>
 
 namespace {
 
 QAtomicInt g_connectionSerial;
-
-QString errorText(const QSqlError& e) {
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    return t;
-}
 
 QString argText(sqlite3_value* v) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -160,9 +156,130 @@ Connection::~Connection() {
         QSqlDatabase::removeDatabase(m_name);
 }
 
-void Connection::open(const QString& path) { openInternal(path, true); }
+bool Connection::isServerUri(const QString& target) {
+    return target.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           target.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
 
-void Connection::create(const QString& path) { openInternal(path, false); }
+QString Connection::uriForDisplay(const QString& uri) {
+    // Text operations only: also an address that is not a valid URL loses its password.
+    static const QRegularExpression userPassword(QStringLiteral(R"(^(\w+://[^:@/?]*):[^@/?]*@)"));
+    static const QRegularExpression passwordItem(QStringLiteral(R"(([?&])password=[^&]*(&|$))"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    QString s = uri;
+    s.replace(userPassword, QStringLiteral("\\1@"));
+    s.replace(passwordItem, QStringLiteral("\\1"));
+    while (s.endsWith(u'&') || s.endsWith(u'?'))
+        s.chop(1);
+    return s;
+}
+
+void Connection::open(const QString& target) {
+    if (isServerUri(target))
+        openServer(target);
+    else
+        openInternal(target, true);
+}
+
+void Connection::create(const QString& target) {
+    if (isServerUri(target))
+        openServer(target);
+    else
+        openInternal(target, false);
+}
+
+void Connection::useDriver(const QString& driver) {
+    if (m_db.isValid() && m_db.driverName() == driver)
+        return;
+    if (m_db.isValid()) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw SqlError(driver == QLatin1String("QPSQL")
+                           ? QStringLiteral("缺少 PostgreSQL 数据库驱动（libqt6sql6-psql）")
+                           : QStringLiteral("缺少数据库驱动 %1").arg(driver));
+    m_db = QSqlDatabase::addDatabase(driver, m_name);
+}
+
+namespace {
+
+// A libpq option value as a conninfo value: quoted, backslash and quote escaped.
+QString connInfoValue(const QString& v) {
+    QString e = v;
+    e.replace(u'\\', QLatin1String("\\\\"));
+    e.replace(u'\'', QLatin1String("\\'"));
+    return u'\'' + e + u'\'';
+}
+
+} // namespace
+
+void Connection::openServer(const QString& uri) {
+    close();
+    // libpq also takes a socket directory as the host, percent-encoded
+    // ("postgresql://user@%2Frun%2Fx:5433/shop"), which a URL may not hold.
+    static const QRegularExpression socketHost(QStringLiteral(R"(^(\w+://(?:[^@/?]*@)?)(%2F[^:/?]*))"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString socketDir;
+    QString text = uri;
+    if (const auto m = socketHost.match(uri); m.hasMatch()) {
+        socketDir = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+        text = m.captured(1) + uri.mid(m.capturedEnd(2));
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        throw SqlError(QStringLiteral("数据库地址无效：%1").arg(uriForDisplay(uri)));
+    QString host = socketDir.isEmpty() ? url.host() : socketDir;
+    int port = url.port(-1);
+    QString user = url.userName();
+    QString password = url.password();
+    QString name = url.path();
+    if (name.startsWith(u'/'))
+        name.remove(0, 1);
+    QStringList options;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("host"))
+            host = value;
+        else if (key == QLatin1String("port"))
+            port = value.toInt();
+        else if (key == QLatin1String("user"))
+            user = value;
+        else if (key == QLatin1String("password"))
+            password = value;
+        else if (key == QLatin1String("dbname"))
+            name = value;
+        else if (!value.contains(u';'))
+            options << key + u'=' + connInfoValue(value);
+        else
+            throw SqlError(QStringLiteral("数据库地址中的参数 %1 无效").arg(key));
+    }
+    useDriver(QStringLiteral("QPSQL"));
+    m_db.setHostName(host);
+    m_db.setPort(port);
+    m_db.setUserName(user);
+    m_db.setPassword(password);
+    m_db.setDatabaseName(name);
+    // A server that does not answer is reported after ten seconds, not minutes.
+    options << QStringLiteral("connect_timeout=10");
+    m_db.setConnectOptions(options.join(u';'));
+    if (!m_db.open()) {
+        const SqlError e = SqlError::fromQt(m_db.lastError());
+        m_db.setPassword(QString());
+        throw e;
+    }
+    m_db.setPassword(QString());
+    m_path = uriForDisplay(uri);
+    m_dialect = Dialect::PostgreSQL;
+    QSqlQuery q(m_db);
+    // Statements compare text byte for byte and take "\\" in literals as written, as on SQLite.
+    for (const char* sql : {"set standard_conforming_strings = on", "set client_min_messages = warning"})
+        if (!q.exec(QString::fromLatin1(sql))) {
+            const SqlError e = SqlError::fromQt(q.lastError(), QString::fromLatin1(sql));
+            m_db.close();
+            m_path.clear();
+            throw e;
+        }
+}
 
 void Connection::openInternal(const QString& path, bool mustExist) {
     close();
@@ -174,19 +291,18 @@ void Connection::openInternal(const QString& path, bool mustExist) {
         if (!fi.isFile() || !fi.isReadable())
             throw SqlError(QStringLiteral("无法读取数据库文件 %1").arg(fi.absoluteFilePath()));
     }
-    if (!m_db.isValid())
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    useDriver(QStringLiteral("QSQLITE"));
     m_db.setDatabaseName(memory ? path : fi.absoluteFilePath());
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!m_db.open())
-        throw SqlError(errorText(m_db.lastError()));
+        throw SqlError::fromQt(m_db.lastError());
     m_path = memory ? path : fi.absoluteFilePath();
     m_dialect = Dialect::SQLite;
     try {
         // Reading the catalogue fails for a file that is not a database.
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
-            throw SqlError(errorText(q.lastError()));
+            throw SqlError::fromQt(q.lastError());
         q.exec(QStringLiteral("pragma journal_mode=WAL"));
         q.exec(QStringLiteral("pragma synchronous=FULL"));
         q.exec(QStringLiteral("pragma foreign_keys=OFF"));
@@ -217,6 +333,7 @@ void Connection::close() {
     for (Query* q : std::as_const(m_queries))
         q->release();
     m_statements.clear();
+    m_translated.clear(); // the next open may speak the other dialect
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTrans) {
             QSqlQuery q(m_db);
@@ -236,7 +353,16 @@ void Connection::beginTrans() {
     QSqlQuery q(m_db);
     const QString sql = m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
     if (!q.exec(sql))
-        throw SqlError(errorText(q.lastError()), sql);
+        throw SqlError::fromQt(q.lastError(), sql);
+    if (m_dialect == Dialect::PostgreSQL) {
+        // One fixed key for the whole database: the write lock of the tills.
+        const QString lock = QStringLiteral("select pg_advisory_xact_lock(20141201)");
+        if (!q.exec(lock)) {
+            const SqlError e = SqlError::fromQt(q.lastError(), lock);
+            q.exec(QStringLiteral("ROLLBACK"));
+            throw e;
+        }
+    }
     m_inTrans = true;
 }
 
@@ -245,7 +371,7 @@ void Connection::commitTrans() {
         throw SqlError(QStringLiteral("没有进行中的事务"));
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("COMMIT")))
-        throw SqlError(errorText(q.lastError()), QStringLiteral("COMMIT"));
+        throw SqlError::fromQt(q.lastError(), QStringLiteral("COMMIT"));
     m_inTrans = false;
 }
 
@@ -255,7 +381,11 @@ void Connection::rollbackTrans() {
     m_inTrans = false;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("ROLLBACK")))
-        throw SqlError(errorText(q.lastError()), QStringLiteral("ROLLBACK"));
+        throw SqlError::fromQt(q.lastError(), QStringLiteral("ROLLBACK"));
+}
+
+QString Connection::forUpdate() const {
+    return m_dialect == Dialect::PostgreSQL && m_inTrans ? QStringLiteral(" for update") : QString();
 }
 
 void Connection::execute(const QString& jetSql) {
@@ -268,6 +398,15 @@ void Connection::execute(const QString& jetSql) {
 }
 
 void Connection::executeScript(const QString& sqliteScript) {
+    if (m_dialect != Dialect::SQLite) {
+        if (!isOpen())
+            throw SqlError(QStringLiteral("数据库没有打开"));
+        QSqlQuery q(m_db);
+        for (const QString& sql : JetSql::scriptStatements(sqliteScript, m_dialect))
+            if (!q.exec(sql))
+                throw SqlError::fromQt(q.lastError(), sql);
+        return;
+    }
     sqlite3* h = sqliteHandle(m_db);
     if (!h)
         throw SqlError(QStringLiteral("无法取得 SQLite 句柄"));
@@ -329,8 +468,15 @@ const Connection::Statement& Connection::statement(const QString& jetSql) {
     } else {
         auto q = std::make_shared<QSqlQuery>(m_db);
         q->setForwardOnly(true);
-        if (!q->prepare(st.sql))
-            throw SqlError(errorText(q->lastError()), jetSql);
+        // The server prepares only select, insert, update, delete and values;
+        // others (alter sequence ...) run as they are.
+        static const QRegularExpression dml(QStringLiteral(R"(^\s*\(*\s*(select|insert|update|delete|with|values)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        st.direct = !dml.match(st.sql).hasMatch();
+        if (st.direct && !st.occurrences.isEmpty())
+            throw SqlError(QStringLiteral("此语句不能带参数"), jetSql);
+        if (!st.direct && !q->prepare(st.sql))
+            throw SqlError::fromQt(q->lastError(), jetSql);
         st.prepared = std::move(q);
     }
     // Statements built from typed values would grow the cache without end.

@@ -22,26 +22,46 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens an existing SQLite file. A missing, unreadable or non-database
-    // file throws SqlError with a readable message; nothing is created.
-    void open(const QString& path);
-    // Creates (or opens) the file; used only to build a new database.
-    void create(const QString& path);
+    // Opens an existing SQLite file, or a PostgreSQL database named by a libpq
+    // connection URI ("postgresql://user@/shop?host=/run/x&port=5433", or
+    // "postgresql:///shop?service=shop"). A missing, unreadable or non-database
+    // file, or a server that refuses, throws SqlError with a readable message;
+    // nothing is created.
+    void open(const QString& target);
+    // Creates (or opens) the file; used only to build a new database. A URI
+    // opens the existing (empty) server database.
+    void create(const QString& target);
     void close();
     bool isOpen() const;
+    // The file, or the URI without any password.
     QString path() const { return m_path; }
     Dialect dialect() const { return m_dialect; }
 
+    // True for a libpq connection URI (postgresql:// or postgres://).
+    static bool isServerUri(const QString& target);
+    // The URI with its password (user info or password=) taken out, for messages.
+    static QString uriForDisplay(const QString& uri);
+
     // Transactions: BEGIN IMMEDIATE on SQLite, so "largest id plus one" taken
-    // inside the transaction is safe against a second program on the file.
+    // inside the transaction is safe against a second program on the file. On
+    // PostgreSQL BEGIN and then a transaction-scoped advisory lock, the same for
+    // every till of the database: write transactions follow one another as on
+    // SQLite (readers never wait), so every "read, then write what was read" of
+    // the program stays safe with several tills.
     void beginTrans();
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTrans; }
 
+    // " for update" on PostgreSQL inside a transaction (a row lock on the rows
+    // read, held until the transaction ends); empty otherwise.
+    QString forUpdate() const;
+
     // Runs one Jet-dialect statement without parameters.
     void execute(const QString& jetSql);
     // Runs a script of plain SQLite statements separated by ";" (schema, seed).
+    // On PostgreSQL each statement is first made ready for it
+    // (JetSql::scriptStatements).
     void executeScript(const QString& sqliteScript);
 
     // Translation of a Jet statement for this connection, cached per text.
@@ -58,6 +78,7 @@ public:
         QVector<int> paramOf;     // for each "?", the index of its name in params
         std::shared_ptr<sqlite3_stmt> native; // SQLite: the engine's own statement
         std::shared_ptr<QSqlQuery> prepared;  // other engines: through QtSql
+        bool direct = false; // PostgreSQL: a statement the server will not prepare (alter ...)
     };
     const Statement& statement(const QString& jetSql);
 
@@ -66,6 +87,8 @@ public:
 private:
     friend class Query;
     void openInternal(const QString& path, bool mustExist);
+    void openServer(const QString& uri);
+    void useDriver(const QString& driver);
     void registerFunctions();
     void attach(Query* q);
     void detach(Query* q);

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class Tok { Space, Word, Number, String, DqString, Param, Bracket, Punct, Comment };
+enum class Tok { Space, Word, Number, String, DqString, Param, Bracket, Punct, Comment, Raw };
 
 struct Token {
     Tok kind;
@@ -81,6 +81,18 @@ bool isWord(const Token& t, const char* w) {
 }
 bool isPunct(const Token& t, const char* p) { return t.kind == Tok::Punct && t.text == QLatin1String(p); }
 
+// Words that may stand before "(" without being a function name.
+bool isKeyword(const Token& t) {
+    static const char* const words[] = {"from", "join", "in", "exists", "and", "or", "not", "on", "where", "as",
+                                        "values", "select", "union", "when", "then", "else", "all", "any",
+                                        "some", "into", "set", "using", "with", "except", "intersect",
+                                        "between", "like", "is", "by", "case", "return", "returning"};
+    for (const char* w : words)
+        if (isWord(t, w))
+            return true;
+    return false;
+}
+
 QString dqToSq(const QString& dq) {
     QString inner = dq.mid(1, dq.size() - 2);
     inner.replace(QLatin1String("\"\""), QLatin1String("\""));
@@ -121,6 +133,40 @@ public:
 private:
     std::vector<Token> t;
     Dialect dialect;
+    int subqueries = 0;
+
+    // A "-" at i is a sign, not a subtraction: nothing it could subtract from.
+    bool isUnary(size_t begin, size_t i) const {
+        size_t k = i;
+        while (k > begin) {
+            --k;
+            if (t[k].kind == Tok::Space || t[k].kind == Tok::Comment)
+                continue;
+            const Token& p = t[k];
+            if (p.kind == Tok::Number || p.kind == Tok::Param || p.kind == Tok::String || isPunct(p, ")"))
+                return false;
+            return !(p.kind == Tok::Word && !isKeyword(p) && !isWord(p, "select") && !isWord(p, "then") &&
+                     !isWord(p, "else") && !isWord(p, "and") && !isWord(p, "or"));
+        }
+        return true;
+    }
+
+    // PostgreSQL (before 16) wants a name for every subquery in a from clause.
+    bool wantsSubqueryName(size_t open, size_t close, size_t end) const {
+        static const char* const clauses[] = {"where", "group", "order", "having", "union", "limit", "inner",
+                                              "left", "right", "full", "cross", "join", "on", "natural",
+                                              "except", "intersect", "window"};
+        const size_t first = skipSpace(open + 1, close);
+        if (first >= close || !isWord(t[first], "select"))
+            return false;
+        const size_t next = skipSpace(close + 1, end);
+        if (next >= end || t[next].kind != Tok::Word)
+            return true;
+        for (const char* w : clauses)
+            if (isWord(t[next], w))
+                return true;
+        return false;
+    }
 
     size_t skipSpace(size_t i, size_t end) const {
         while (i < end && (t[i].kind == Tok::Space || t[i].kind == Tok::Comment))
@@ -184,33 +230,51 @@ private:
             QString pat = a[1];
             if (pat.startsWith(u'\'') && pat.endsWith(u'\''))
                 pat = u'\'' + pgDatePattern(pat.mid(1, pat.size() - 2)) + u'\'';
-            return QStringLiteral("to_char(%1,%2)").arg(a[0], pat);
+            // Dates are stored as text: to_char needs the timestamp.
+            return QStringLiteral("to_char(cast(%1 as timestamp),%2)").arg(a[0], pat);
         }
         if (fn == QLatin1String("now") && a.empty())
             return dialect == Dialect::SQLite ? QStringLiteral("jet_now()")
-                                              : QStringLiteral("localtimestamp(0)");
+                                              : QStringLiteral("to_char(localtimestamp,'YYYY-MM-DD HH24:MI:SS')");
         if (fn == QLatin1String("date") && a.empty())
             return dialect == Dialect::SQLite ? QStringLiteral("jet_date()")
-                                              : QStringLiteral("current_date");
+                                              : QStringLiteral("(to_char(current_date,'YYYY-MM-DD')||' 00:00:00')");
         if (dialect == Dialect::PostgreSQL &&
             (fn == QLatin1String("year") || fn == QLatin1String("month") || fn == QLatin1String("day")) &&
             a.size() == 1)
-            return QStringLiteral("cast(extract(%1 from %2) as integer)").arg(fn, a[0]);
+            return QStringLiteral("cast(extract(%1 from cast(%2 as timestamp)) as integer)").arg(fn, a[0]);
         return original;
     }
 
     QString range(size_t begin, size_t end) {
         QString out;
         QString pendingLimit;
+        bool inFrom = false; // between "from" (or "join") and the next clause
         size_t i = begin;
         while (i < end) {
             const Token& tk = t[i];
+            if (tk.kind == Tok::Word) {
+                if (isWord(tk, "from") || isWord(tk, "join"))
+                    inFrom = true;
+                else if (isWord(tk, "where") || isWord(tk, "group") || isWord(tk, "order") || isWord(tk, "having") ||
+                         isWord(tk, "union") || isWord(tk, "on") || isWord(tk, "set") || isWord(tk, "select"))
+                    inFrom = false;
+            }
             if (tk.kind == Tok::DqString) {
                 out += dqToSq(tk.text);
                 ++i;
             } else if (tk.kind == Tok::Bracket && dialect == Dialect::PostgreSQL) {
                 out += u'"' + tk.text.mid(1, tk.text.size() - 2) + u'"';
                 ++i;
+            } else if (dialect == Dialect::PostgreSQL && isWord(tk, "like")) {
+                // SQLite's like ignores the case of ASCII letters; PostgreSQL's does not.
+                out += QStringLiteral("ilike");
+                ++i;
+            } else if (dialect == Dialect::PostgreSQL && isPunct(tk, "-") && i + 1 < end &&
+                       t[i + 1].kind == Tok::Param && isUnary(begin, i)) {
+                // "-:sl": PostgreSQL cannot tell the type of a negated parameter.
+                out += QStringLiteral("-cast(") + t[i + 1].text + QStringLiteral(" as double precision)");
+                i += 2;
             } else if (isPunct(tk, "&")) {
                 out += QLatin1String("||");
                 ++i;
@@ -233,7 +297,7 @@ private:
                 ++i;
             } else if (tk.kind == Tok::Word) {
                 const size_t j = skipSpace(i + 1, end);
-                if (j < end && isPunct(t[j], "(")) {
+                if (j < end && isPunct(t[j], "(") && !isKeyword(tk)) {
                     const size_t close = matching(j, end);
                     QString original = tk.text + range(i + 1, j) + u'(' + range(j + 1, close) + u')';
                     out += call(tk.text, args(j, close), original);
@@ -245,6 +309,8 @@ private:
             } else if (isPunct(tk, "(")) {
                 const size_t close = matching(i, end);
                 out += u'(' + range(i + 1, close) + u')';
+                if (dialect == Dialect::PostgreSQL && inFrom && wantsSubqueryName(i, close, end))
+                    out += QStringLiteral(" as sq%1").arg(++subqueries);
                 i = close + 1;
             } else {
                 out += tk.text;
@@ -269,6 +335,104 @@ private:
     }
 };
 
+// SQLite names a result column without an alias after the expression as
+// written ("max(pid)", "count(*)"); PostgreSQL calls it "max" or "?column?".
+// Gives such columns of the outer select lists that name explicitly, so that
+// field("max(pid)") reads the same column on both engines.
+void nameResultColumns(std::vector<Token>& t) {
+    static const char* const listEnd[] = {"from", "where", "group", "order", "having", "union", "limit",
+                                          "into", "except", "intersect"};
+    static const char* const notAlias[] = {"end", "null", "true", "false", "distinct", "all"};
+    const auto significant = [&t](size_t i) { return t[i].kind != Tok::Space && t[i].kind != Tok::Comment; };
+    std::vector<std::pair<size_t, QString>> inserts; // (insert before index, alias)
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (isPunct(t[i], "("))
+            ++depth;
+        else if (isPunct(t[i], ")"))
+            --depth;
+        if (depth != 0 || !isWord(t[i], "select"))
+            continue;
+        size_t j = i + 1;
+        // distinct / all / top N
+        for (;;) {
+            while (j < t.size() && !significant(j))
+                ++j;
+            if (j < t.size() && (isWord(t[j], "distinct") || isWord(t[j], "all"))) {
+                ++j;
+            } else if (j < t.size() && isWord(t[j], "top")) {
+                ++j;
+                while (j < t.size() && !significant(j))
+                    ++j;
+                if (j < t.size() && t[j].kind == Tok::Number)
+                    ++j;
+            } else {
+                break;
+            }
+        }
+        // The items up to the end of the list.
+        size_t start = j;
+        int d = 0;
+        for (;; ++j) {
+            bool end = j >= t.size() || isPunct(t[j], ";");
+            if (!end && d == 0 && t[j].kind == Tok::Word)
+                for (const char* w : listEnd)
+                    if (isWord(t[j], w))
+                        end = true;
+            if (!end && d == 0 && isPunct(t[j], ")"))
+                end = true;
+            if (end || (d == 0 && isPunct(t[j], ","))) {
+                std::vector<size_t> sig;
+                for (size_t k = start; k < j; ++k)
+                    if (significant(k))
+                        sig.push_back(k);
+                bool plain = sig.empty();
+                if (!plain) {
+                    const Token& last = t[sig.back()];
+                    // A column, t.column, * or t.*
+                    if (sig.size() == 1 && (last.kind == Tok::Word || isPunct(last, "*")))
+                        plain = true;
+                    else if (sig.size() == 3 && t[sig[0]].kind == Tok::Word && isPunct(t[sig[1]], ".") &&
+                             (last.kind == Tok::Word || isPunct(last, "*")))
+                        plain = true;
+                    // Already named: "expr as x" or "expr x".
+                    for (size_t k : sig)
+                        if (isWord(t[k], "as"))
+                            plain = true;
+                    if (!plain && sig.size() >= 2 && (last.kind == Tok::Word || last.kind == Tok::Bracket)) {
+                        const Token& before = t[sig[sig.size() - 2]];
+                        bool keyword = false;
+                        for (const char* w : notAlias)
+                            if (isWord(last, w))
+                                keyword = true;
+                        if (!keyword && !isPunct(before, ".") &&
+                            (before.kind == Tok::Word || isPunct(before, ")") || before.kind == Tok::Number ||
+                             before.kind == Tok::String || before.kind == Tok::Bracket))
+                            plain = true;
+                    }
+                }
+                if (!plain) {
+                    // The name SQLite gives it: its text as SQLite receives it.
+                    std::vector<Token> item(t.begin() + qsizetype(sig.front()), t.begin() + qsizetype(sig.back()) + 1);
+                    QString name = Translator(std::move(item), Dialect::SQLite).run();
+                    name.replace(u'"', QLatin1String("\"\""));
+                    inserts.push_back({sig.back() + 1, name});
+                }
+                start = j + 1;
+                if (end)
+                    break;
+            }
+            if (isPunct(t[j], "("))
+                ++d;
+            else if (isPunct(t[j], ")"))
+                --d;
+        }
+        i = j - 1;
+    }
+    for (auto it = inserts.rbegin(); it != inserts.rend(); ++it)
+        t.insert(t.begin() + qsizetype(it->first), Token{Tok::Raw, QStringLiteral(" as \"") + it->second + u'"'});
+}
+
 QString translateAlterCounter(const QString& sql, Dialect dialect, bool* matched) {
     static const QRegularExpression re(
         QStringLiteral(R"(^\s*alter\s+table\s+(\w+)\s+alter\s+column\s+(\w+)\s+counter\s*\(\s*(\d+)\s*,\s*(\d+)\s*\)\s*;?\s*$)"),
@@ -291,16 +455,129 @@ QString translateAlterCounter(const QString& sql, Dialect dialect, bool* matched
     return QStringLiteral("alter sequence %1_%2_seq restart with %3").arg(table, column).arg(seed);
 }
 
+// Splits a script at the ";" that end its statements. A "create trigger"
+// statement runs to the ";" after its closing "end".
+std::vector<std::vector<Token>> splitTokens(const QString& script) {
+    std::vector<std::vector<Token>> out;
+    std::vector<Token> cur;
+    bool trigger = false;
+    int depth = 0; // begin ... end nesting inside a trigger (case ... end too)
+    int words = 0;
+    QString first, second, third;
+    const auto flush = [&] {
+        bool blank = true;
+        for (const Token& t : cur)
+            if (t.kind != Tok::Space && t.kind != Tok::Comment)
+                blank = false;
+        if (!blank)
+            out.push_back(std::move(cur));
+        cur.clear();
+        trigger = false;
+        depth = 0;
+        words = 0;
+    };
+    for (Token& t : tokenize(script)) {
+        if (t.kind == Tok::Word) {
+            ++words;
+            if (words <= 3 && isWord(t, "trigger"))
+                trigger = true;
+            if (trigger && (isWord(t, "begin") || isWord(t, "case")))
+                ++depth;
+            else if (trigger && isWord(t, "end"))
+                --depth;
+        }
+        if (isPunct(t, ";") && (!trigger || depth <= 0)) {
+            flush();
+            continue;
+        }
+        cur.push_back(std::move(t));
+    }
+    flush();
+    return out;
+}
+
+QString joinTokens(const std::vector<Token>& toks) {
+    QString s;
+    for (const Token& t : toks)
+        s += t.text;
+    return s.trimmed();
+}
+
+// One statement of an SQLite script for PostgreSQL; empty when it is left out.
+QString scriptStatementForPostgres(std::vector<Token> t) {
+    std::vector<size_t> words; // indexes of the significant tokens
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Tok::Word && t[i].text.startsWith(QLatin1String("goods_fts"), Qt::CaseInsensitive))
+            return {};
+        if (t[i].kind != Tok::Space && t[i].kind != Tok::Comment)
+            words.push_back(i);
+    }
+    const auto word = [&](size_t k, const char* w) { return k < words.size() && isWord(t[words[k]], w); };
+    if (word(0, "pragma") || (word(0, "create") && (word(1, "virtual") || word(1, "trigger"))))
+        return {};
+    bool onConflict = false;
+    for (size_t k = 0; k < words.size(); ++k) {
+        Token& tk = t[words[k]];
+        if (isWord(tk, "real")) {
+            tk.text = QStringLiteral("double precision");
+        } else if (isWord(tk, "autoincrement")) {
+            // "integer primary key autoincrement": an identity column (its
+            // sequence is <table>_<column>_seq, restarted by the AutoNumber reset).
+            tk.text.clear();
+            if (k >= 3 && isWord(t[words[k - 1]], "key") && isWord(t[words[k - 2]], "primary"))
+                t[words[k - 2]].text = QStringLiteral("generated by default as identity primary");
+        } else if (isWord(tk, "without") && word(k + 1, "rowid")) {
+            tk.text.clear();
+            t[words[k + 1]].text.clear();
+        } else if (k == 0 && isWord(tk, "insert") && word(1, "or") && word(2, "ignore")) {
+            t[words[1]].text.clear();
+            t[words[2]].text.clear();
+            onConflict = true;
+        } else if (isWord(tk, "strftime") && k + 1 < words.size() && isPunct(t[words[k + 1]], "(")) {
+            // The clock default of SQLite: the same text from the server's clock.
+            size_t close = k + 1;
+            int depth = 0;
+            for (; close < words.size(); ++close) {
+                if (isPunct(t[words[close]], "("))
+                    ++depth;
+                else if (isPunct(t[words[close]], ")") && --depth == 0)
+                    break;
+            }
+            for (size_t j = words[k] + 1; close < words.size() && j <= words[close]; ++j)
+                t[j].text.clear();
+            tk.text = QStringLiteral("to_char(localtimestamp,'YYYY-MM-DD HH24:MI:SS')");
+            k = close;
+        }
+    }
+    QString out = joinTokens(t);
+    if (onConflict)
+        out += QStringLiteral(" on conflict do nothing");
+    return out;
+}
+
 } // namespace
 
 namespace JetSql {
+
+QStringList scriptStatements(const QString& sqliteScript, Dialect dialect) {
+    QStringList out;
+    for (auto& st : splitTokens(sqliteScript)) {
+        const QString s = dialect == Dialect::SQLite ? joinTokens(st) : scriptStatementForPostgres(std::move(st));
+        if (!s.isEmpty())
+            out << s;
+    }
+    return out;
+}
 
 QString translate(const QString& jetSql, Dialect dialect) {
     bool alter = false;
     QString a = translateAlterCounter(jetSql, dialect, &alter);
     if (alter)
         return a;
-    return Translator(tokenize(jetSql), dialect).run();
+    std::vector<Token> toks = tokenize(jetSql);
+    if (dialect == Dialect::PostgreSQL)
+        nameResultColumns(toks);
+    return Translator(std::move(toks), dialect).run();
 }
 
 QStringList parameterNames(const QString& sql) {

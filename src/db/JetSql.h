@@ -32,4 +32,13 @@ QString toPositional(const QString& sql, QStringList* occurrenceNames);
 // True when the statement returns rows (select, pragma, with, values).
 bool returnsRows(const QString& sql);
 
+// The statements of a script written for SQLite (schema, delivered rows,
+// update steps), split at the top-level ";" (a trigger's begin ... end stays
+// whole), made ready for the given dialect. For PostgreSQL: real -> double
+// precision, an AutoNumber key -> an identity column, the SQLite clock default
+// -> the same text from localtimestamp, "without rowid" dropped, "insert or
+// ignore" -> "on conflict do nothing"; what exists only for SQLite's own search
+// index (virtual tables, triggers, the goods_fts* tables) and pragmas are left out.
+QStringList scriptStatements(const QString& sqliteScript, Dialect dialect);
+
 } // namespace JetSql

@@ -27,12 +27,6 @@ QDateTime DbToDateTime(const QVariant& v) {
 
 namespace {
 
-QString errorText(const QSqlError& e) {
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    return t;
-}
 
 QVariant toDb(const QVariant& v) {
     if (!v.isValid())
@@ -108,6 +102,7 @@ void Query::prepare() {
     }
     m_q = st.prepared;
     m_native = st.native;
+    m_direct = st.direct;
     m_prepared = true;
 }
 
@@ -370,10 +365,10 @@ void Query::run(bool wantRows) {
     m_pos = 0;
     m_affected = 0;
     m_lastInsertId = QVariant();
-    if (!m_q->exec()) {
-        const QString msg = errorText(m_q->lastError());
+    if (!(m_direct ? m_q->exec(m_sql) : m_q->exec())) {
+        const SqlError e = SqlError::fromQt(m_q->lastError(), m_jetSql);
         m_q->finish();
-        throw SqlError(msg, m_jetSql);
+        throw e;
     }
     if (wantRows && m_q->isSelect()) {
         const QSqlRecord rec = m_q->record();
@@ -391,13 +386,16 @@ void Query::run(bool wantRows) {
             m_rows.push_back(std::move(row));
         }
         if (m_q->lastError().isValid()) {
-            const QString msg = errorText(m_q->lastError());
+            const SqlError e = SqlError::fromQt(m_q->lastError(), m_jetSql);
             m_q->finish();
-            throw SqlError(msg, m_jetSql);
+            throw e;
         }
     } else {
         m_affected = m_q->numRowsAffected();
-        m_lastInsertId = m_q->lastInsertId();
+        // QtSql asks PostgreSQL for lastval(), an error that spoils the open
+        // transaction when the insert used no sequence: not asked there.
+        if (m_conn->dialect() == Dialect::SQLite)
+            m_lastInsertId = m_q->lastInsertId();
     }
     m_q->finish();
     m_open = true;

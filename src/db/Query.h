@@ -102,6 +102,7 @@ public:
 
     const QVector<QVector<QVariant>>& rows() const { return m_rows; }
     int numRowsAffected() const { return m_affected; }
+    // SQLite only (invalid on PostgreSQL: use "insert ... returning" there).
     QVariant lastInsertId() const { return m_lastInsertId; }
 
 private:
@@ -128,6 +129,7 @@ private:
     int m_fetchLimit = 0;
     std::shared_ptr<sqlite3_stmt> m_cursor; // the statement a limited open() left reading
     bool m_prepared = false;
+    bool m_direct = false; // run as text, not prepared (see Connection::Statement)
     bool m_open = false;
     QStringList m_fields;
     QVector<QVector<QVariant>> m_rows;

@@ -3,18 +3,29 @@
 #include <QString>
 #include <stdexcept>
 
+class QSqlError;
+
 // Every failed prepare or exec of the data layer throws this. what() is the
 // database's own message (what the user sees after "保存失败(" and the like);
 // sql() keeps the statement for logs and support.
 class SqlError : public std::runtime_error {
 public:
-    explicit SqlError(const QString& message, const QString& sql = {});
+    explicit SqlError(const QString& message, const QString& sql = {}, const QString& code = {});
+    // From a QtSql error: the server's own message, without PostgreSQL's
+    // severity word ("ERROR:") and the lines of context after it.
+    static SqlError fromQt(const QSqlError& e, const QString& sql = {});
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
+    // The engine's state code when it gives one (PostgreSQL's SQLSTATE).
+    QString code() const { return m_code; }
+    // PostgreSQL gave up the transaction for a concurrent one (serialisation
+    // failure or deadlock): running it again may succeed.
+    bool isConflict() const;
 
 private:
     QString m_message;
     QString m_sql;
+    QString m_code;
 };
 
 // A text that cannot be read as a number (TrimStrToInt and friends).

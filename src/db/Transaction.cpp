@@ -2,6 +2,9 @@
 
 #include "db/Connection.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+
 Transaction::Transaction(Connection& conn) : m_conn(conn) { m_conn.beginTrans(); }
 
 Transaction::~Transaction() {
@@ -22,4 +25,8 @@ void Transaction::commit() {
 void Transaction::rollback() {
     m_done = true;
     m_conn.rollbackTrans();
+}
+
+void RetryPause(int attempt) {
+    QThread::msleep(5 * attempt + QRandomGenerator::global()->bounded(20));
 }

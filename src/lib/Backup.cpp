@@ -21,6 +21,12 @@
 
 namespace {
 
+// Backup archives hold a database file; the server keeps its own tools.
+QString ServerBackupRefusal() {
+    return QStringLiteral("服务器上的数据库请用 PostgreSQL 的 pg_dump 备份、pg_restore 恢复；"
+                          "本功能只用于数据库文件");
+}
+
 // A snapshot costs a fraction of the compression: the shares of the bar.
 constexpr int kSnapshotShare = 10;
 constexpr int kExtractShare = 60;
@@ -136,6 +142,8 @@ QString BackupDirRefusal(const QString& dir) {
 
 QString BackupDatabase(const QString& dbPath, const QString& dir, const QDateTime& when,
                        const ProgressFn& progress) {
+    if (Connection::isServerUri(dbPath))
+        throw BackupError(ServerBackupRefusal());
     const QString refusal = BackupDirRefusal(dir);
     if (!refusal.isEmpty())
         throw BackupError(refusal);
@@ -208,6 +216,7 @@ QString BackupDatabase(const QString& dbPath, const QString& dir, const QDateTim
 struct RestoreJob::Impl {
     QString archivePath;
     QString dbPath;
+    bool serverUri = false; // a PostgreSQL database: refused
     std::unique_ptr<QTemporaryFile> temp;
     bool prepared = false;
     bool installed = false;
@@ -215,7 +224,8 @@ struct RestoreJob::Impl {
 
 RestoreJob::RestoreJob(const QString& archivePath, const QString& dbPath) : d(std::make_unique<Impl>()) {
     d->archivePath = archivePath;
-    d->dbPath = QFileInfo(dbPath).absoluteFilePath();
+    d->serverUri = Connection::isServerUri(dbPath);
+    d->dbPath = d->serverUri ? dbPath : QFileInfo(dbPath).absoluteFilePath();
 }
 
 RestoreJob::~RestoreJob() {
@@ -231,6 +241,8 @@ QString RestoreJob::EntryName() const {
 }
 
 void RestoreJob::Prepare(const ProgressFn& progress) {
+    if (d->serverUri)
+        throw RestoreError(ServerBackupRefusal());
     const QFileInfo archive(d->archivePath);
     if (!archive.isFile())
         throw RestoreError(QStringLiteral("文件不存在"));

@@ -407,7 +407,9 @@ int NewHeldBillId() { return MaxPid(QStringLiteral("djm3")) + 1; }
 QString NewBillNo(const QString& djtype) {
     Query& q = Q1();
     CloseOnExit guard{&q};
-    q.setSql(QStringLiteral("select * from djparams where djtype=:djtype"));
+    // Inside a save on PostgreSQL the numbering row stays locked until the
+    // save ends, so the next till's number follows this one without a gap.
+    q.setSql(QStringLiteral("select * from djparams where djtype=:djtype") + dmMain->conn.forUpdate());
     q.bind(QStringLiteral("djtype"), djtype);
     q.open();
     if (q.isEmpty())
@@ -447,10 +449,12 @@ void PostBillStock(int pid, int mode) {
     // One statement per line, prepared once: a missing bala row is inserted
     // with only the counter set (the same as inserting the bare row and then
     // adding to its Null counter), an existing one has the quantity added.
+    // The stored counter is named bala.<counter>: PostgreSQL would not know
+    // it from the one of the row offered for insertion.
     const QString sign = mode == 2 ? QString() : QStringLiteral("-");
     const QString upsert = QStringLiteral("insert into bala(spno,") + counter + QStringLiteral(") values(:spno,") +
                            sign + QStringLiteral(":sl) on conflict(spno) do update set ") + counter +
-                           QStringLiteral("=iif(isnull(") + counter + QStringLiteral("),0,") + counter +
+                           QStringLiteral("=iif(isnull(bala.") + counter + QStringLiteral("),0,bala.") + counter +
                            QStringLiteral(")") + (mode == 2 ? QStringLiteral("+") : QStringLiteral("-")) +
                            QStringLiteral(":sl");
     q2.setSql(upsert);

@@ -134,7 +134,7 @@ TEST_F(BillDocTest, ChangingAQuantityFrom5To3LowersTheCounterBy2) {
     ASSERT_TRUE(doc->Modify());
     doc->D.first();
     doc->D.setField("sl", 3.0);
-    ASSERT_TRUE(doc->Save());
+    ASSERT_TRUE(doc->Save()) << (shown.empty() ? std::string() : shown.back().text.toStdString());
     EXPECT_DOUBLE_EQ(bala("G1", "grsl"), 3.0);
     EXPECT_DOUBLE_EQ(bala("G2", "grsl"), 2.0);
     EXPECT_EQ(count("djd where pid=" + QString::number(pid)), 2);
@@ -183,7 +183,7 @@ TEST_F(BillDocTest, AFailureInsideTheSaveRollsBackAndKeepsTheBillForAnotherTry) 
     ASSERT_TRUE(doc->AddItemLine("G1"));
     ASSERT_TRUE(doc->AddItemLine("G2"));
     const int provisional = doc->Pid();
-    exec("create trigger refuse_lines before insert on djd when new.spno='G2' begin select raise(abort, 'disk full'); end");
+    failInserts("djd", "new.spno='G2'", "disk full");
 
     EXPECT_FALSE(doc->Save());
     ASSERT_EQ(shown.size(), 1u);
@@ -197,7 +197,7 @@ TEST_F(BillDocTest, AFailureInsideTheSaveRollsBackAndKeepsTheBillForAnotherTry) 
     EXPECT_EQ(doc->Pid(), provisional);
     EXPECT_TRUE(doc->IsModified());
 
-    exec("drop trigger refuse_lines");
+    stopFailingInserts("djd");
     ASSERT_TRUE(doc->Save());
     EXPECT_EQ(count("djd"), 2);
     EXPECT_DOUBLE_EQ(bala("G1", "grsl"), 1.0);
@@ -297,8 +297,9 @@ TEST_F(BillDocTest, ADatabaseWithoutReversalLinksGetsThemWhenOpened) {
                             "alter table djm2 drop column hcpid", "alter table djm2 drop column hcfrom"})
         exec(sql);
     dm->Connect(dbPath());
-    EXPECT_EQ(count("pragma_table_info('djm') where name in ('hcpid','hcfrom')"), 2);
-    EXPECT_EQ(count("pragma_table_info('djm2') where name in ('hcpid','hcfrom')"), 2);
+    for (const char* table : {"djm", "djm2"})
+        for (const char* column : {"hcpid", "hcfrom"})
+            EXPECT_TRUE(hasColumn(table, column)) << table << "." << column;
     auto doc = open(PurchaseBillKind());
     doc->LoadBill(pid);
     ASSERT_TRUE(doc->Reverse());

@@ -300,6 +300,21 @@ std::vector<Statement> AllStatements() {
             afterwards(QStringLiteral("select %1 from bala where spno='0003'").arg(c), 3.0));
     add("take a line back out of grsl", "update bala set grsl=iif(isnull(grsl),0,grsl)-:sl where spno=:spno",
         {{"sl", 4.0}, {"spno", "0001"}}, afterwards("select grsl from bala where spno='0001'", 6.0));
+    // Posting as a bill save sends it: one statement per line, a missing stock row
+    // inserted with the counter alone, an existing one (even with empty counters)
+    // added to; taking a bill back out subtracts.
+    const QString post = QStringLiteral("insert into bala(spno,%1) values(:spno,%2:sl) on conflict(spno) do update set "
+                                        "%1=iif(isnull(bala.%1),0,bala.%1)%3:sl");
+    add("post a line: no stock row yet", post.arg("lssl", "", "+"), {{"spno", "0008"}, {"sl", 2.5}},
+        afterwards("select lssl from bala where spno='0008'", 2.5));
+    add("post a line: empty counter", post.arg("grsl", "", "+"), {{"spno", "0003"}, {"sl", 1.5}},
+        afterwards("select grsl from bala where spno='0003'", 1.5));
+    add("post a line: counter added to", post.arg("grsl", "", "+"), {{"spno", "0001"}, {"sl", 2.5}},
+        afterwards("select grsl from bala where spno='0001'", 12.5));
+    add("take a line out: no stock row yet", post.arg("pdsl", "-", "-"), {{"spno", "0009"}, {"sl", 2.5}},
+        afterwards("select pdsl from bala where spno='0009'", -2.5));
+    add("take a line out: counter subtracted", post.arg("grsl", "-", "-"), {{"spno", "0001"}, {"sl", 2.5}},
+        afterwards("select grsl from bala where spno='0001'", 7.5));
     add("void: copy the master", "insert into djm2 select * from djm where pid=:pid", {{"pid", 1}},
         afterwards("select djno from djm2 where pid=1", "CG000001"));
     add("void: copy the lines", "insert into djd2 select * from djd where pid=:pid", {{"pid", 1}},

@@ -30,13 +30,19 @@ protected:
         dm.reset();
     }
 
-    std::unique_ptr<QProcess> startTill(quint32 seed) {
+    std::unique_ptr<QProcess> startTill(quint32 seed, int sales = -1) {
         auto p = std::make_unique<QProcess>();
         p->setProgram(QStringLiteral(TALLO_SALE_LOOP));
         p->setArguments({dbPath(), QString::number(seed)});
+        if (sales >= 0)
+            p->setArguments(p->arguments() << QString::number(sales));
         p->start();
         return p;
     }
+
+    // Reopens the database as the program would after the tills; stored bills
+    // must be whole and every counter must equal the sum of the bills.
+    void checkBooks(int minimumBills);
 
     int violations(const char* sql) { return scalar(QString::fromUtf8(sql)).toInt(); }
 };
@@ -73,15 +79,21 @@ TEST_F(SaleLoopKillTest, StoredBillsAreWholeAfterHundredsOfKills) {
     std::printf("[kill test] %d rounds, %d kills in %.1f s\n", round, kills, clock.elapsed() / 1000.0);
     EXPECT_EQ(failures, QString());
 
+    checkBooks(100);
+}
+
+void SaleLoopKillTest::checkBooks(int minimumBills) {
     // Reopen as the program would, after a crash.
     dm = std::make_unique<TdmMain>();
     dm->Connect(dbPath());
     dmMain = dm.get();
 
-    EXPECT_EQ(scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    if (dm->conn.dialect() == Dialect::SQLite) {
+        EXPECT_EQ(scalar(QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+    }
     const int bills = count(QStringLiteral("djm"));
-    std::printf("[kill test] %d bills stored, %d held\n", bills, count(QStringLiteral("djm3")));
-    EXPECT_GT(bills, 100);
+    std::printf("[till test] %d bills stored, %d held\n", bills, count(QStringLiteral("djm3")));
+    EXPECT_GE(bills, minimumBills);
 
     // Every bill has its lines and payments, and nothing belongs to no bill.
     EXPECT_EQ(violations("select count(*) from djm m where not exists (select 1 from djd d where d.pid=m.pid)"), 0);
@@ -116,6 +128,40 @@ TEST_F(SaleLoopKillTest, StoredBillsAreWholeAfterHundredsOfKills) {
     // Held sales are whole too.
     EXPECT_EQ(violations("select count(*) from djm3 m where not exists (select 1 from djd3 d where d.pid=m.pid)"), 0);
     EXPECT_EQ(violations("select count(*) from djd3 d where not exists (select 1 from djm3 m where m.pid=d.pid)"), 0);
+}
+
+// Eight tills save at once, the way a shop with several checkouts works on one
+// database: no save fails, ids and numbers are unique and without gaps, and the
+// books add up.
+TEST_F(SaleLoopKillTest, EightTillsSavingAtOnceTakeUniqueGapFreeIdsAndNumbers) {
+    constexpr int kTills = 8;
+    constexpr int kSales = 40;
+    std::vector<std::unique_ptr<QProcess>> tills;
+    for (int i = 0; i < kTills; ++i)
+        tills.push_back(startTill(quint32(7000 + i), kSales));
+    QString failures;
+    int saved = 0;
+    QStringList numbers;
+    for (auto& t : tills) {
+        ASSERT_TRUE(t->waitForFinished(180000));
+        EXPECT_EQ(t->exitCode(), 0);
+        failures += QString::fromLocal8Bit(t->readAllStandardError());
+        const QStringList out = QString::fromLocal8Bit(t->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& line : out)
+            if (line != QLatin1String("ready"))
+                numbers << line;
+    }
+    saved = int(numbers.size());
+    EXPECT_EQ(failures, QString());
+    EXPECT_GT(saved, kTills * kSales / 2) << "most sales are saved (a held sale is not)";
+    numbers.removeDuplicates();
+    EXPECT_EQ(numbers.size(), saved) << "every till was told a number of its own";
+
+    checkBooks(saved);
+    EXPECT_EQ(count(QStringLiteral("djm")), saved);
+    EXPECT_EQ(scalar(QStringLiteral("select max(pid) from djm")).toInt(), saved) << "ids 1 ... n";
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct pid) from djm")).toInt(), saved);
+    EXPECT_EQ(scalar(QStringLiteral("select min(djno) from djm")).toString(), QStringLiteral("LS00000001"));
 }
 
 } // namespace

@@ -34,11 +34,13 @@ protected:
         for (const char* sql :
              {"select count(*) from djm", "select count(*) from djd", "select count(*) from djsk",
               "select maxno from djparams where djtype='203'",
-              "select group_concat(membercode || ':' || ifnull(hjscore,'n') || ':' || ifnull(hjje,'n')) from member",
-              "select group_concat(spno || ':' || ifnull(lssl,'n')) from bala"}) {
+              "select membercode, hjscore, hjje from member order by membercode",
+              "select spno, lssl from bala order by spno"}) {
             q.setSql(QString::fromLatin1(sql));
             q.open();
-            parts << q.field(0).toString();
+            for (const auto& row : q.rows())
+                for (const QVariant& v : row)
+                    parts << (v.isValid() ? v.toString() : QStringLiteral("n"));
         }
         return parts.join(u'|');
     }
@@ -235,8 +237,7 @@ TEST_F(SaveSaleTest, FailedSaveLeavesNothingAndTheNextAttemptStoresAll) {
     const QString before = snapshot();
 
     // The second line cannot be written: djsk, member and djm are written by then.
-    exec(QStringLiteral("create trigger fail_djd before insert on djd when new.xh=2 "
-                        "begin select raise(abort, 'disk full'); end"));
+    failInserts(QStringLiteral("djd"), QStringLiteral("new.xh=2"), QStringLiteral("disk full"));
     const SaveResult r = SaveSale(s, c);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, QStringLiteral("保存失败(disk full)"));
@@ -245,7 +246,7 @@ TEST_F(SaveSaleTest, FailedSaveLeavesNothingAndTheNextAttemptStoresAll) {
     EXPECT_EQ(s.pid(), 0);
     EXPECT_FALSE(dm->conn.inTransaction());
 
-    exec(QStringLiteral("drop trigger fail_djd"));
+    stopFailingInserts(QStringLiteral("djd"));
     const SaveResult again = SaveSale(s, c);
     ASSERT_TRUE(again.ok) << again.message.toStdString();
     EXPECT_EQ(again.pid, 1);
@@ -284,6 +285,51 @@ TEST_F(SaveSaleTest, SaveInsideAnotherTransactionFailsCleanly) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.startsWith(U("保存失败(")));
     EXPECT_FALSE(s.isSaved());
+}
+
+// On the shared server another till's transaction may make the server give a
+// save up (a serialisation failure or a deadlock): the save runs again, and the
+// cashier sees one sale with the next number, as if nothing had happened.
+TEST_F(SaveSaleTest, ASaveTheServerGaveUpForAnotherTillIsRunAgain) {
+    if (CurrentTestEngine() != TestEngine::PostgreSQL)
+        GTEST_SKIP() << "only the server gives a transaction up for another";
+    SaleBill s = newSale();
+    s.AddItem(QStringLiteral("A1"));
+    s.AddItem(QStringLiteral("A2"));
+    Checkout c(s);
+    ASSERT_TRUE(c.CashAndConfirm(50));
+    // The second line of the first attempt fails (a sequence is not rolled back).
+    exec(QStringLiteral("create sequence test_attempts"));
+    failInserts(QStringLiteral("djd"), QStringLiteral("new.xh=2 and nextval('test_attempts')=1"),
+                QStringLiteral("could not serialize access"), QStringLiteral("40001"));
+    const SaveResult r = SaveSale(s, c);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select last_value from test_attempts")).toInt(), 2) << "run twice";
+    EXPECT_EQ(r.pid, 1);
+    EXPECT_EQ(r.djno, QStringLiteral("LS00000001"));
+    EXPECT_EQ(count(QStringLiteral("djm")), 1);
+    EXPECT_EQ(count(QStringLiteral("djd")), 2);
+    EXPECT_EQ(count(QStringLiteral("djsk")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select maxno from djparams where djtype='203'")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select lssl from bala where spno='A1'")).toDouble(), 1.0);
+
+    // A failure that is not a conflict is shown at once, as before.
+    stopFailingInserts(QStringLiteral("djd"));
+    failInserts(QStringLiteral("djd"), QStringLiteral("true"), QStringLiteral("disk full"));
+    SaleBill s2 = newSale();
+    s2.AddItem(QStringLiteral("A1"));
+    Checkout c2(s2);
+    ASSERT_TRUE(c2.CashAndConfirm(10));
+    EXPECT_EQ(SaveSale(s2, c2).message, QStringLiteral("保存失败(disk full)"));
+
+    // A conflict every time gives up after a few attempts with the server's message.
+    stopFailingInserts(QStringLiteral("djd"));
+    failInserts(QStringLiteral("djd"), QStringLiteral("nextval('test_attempts')>0"),
+                QStringLiteral("deadlock detected"), QStringLiteral("40P01"));
+    const int before = scalar(QStringLiteral("select last_value from test_attempts")).toInt();
+    EXPECT_EQ(SaveSale(s2, c2).message, QStringLiteral("保存失败(deadlock detected)"));
+    EXPECT_EQ(scalar(QStringLiteral("select last_value from test_attempts")).toInt() - before, 5);
+    EXPECT_EQ(count(QStringLiteral("djm")), 1);
 }
 
 // Points of a sale by its member type, checked in the database.

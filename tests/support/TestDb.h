@@ -11,22 +11,40 @@
 
 using Binds = std::initializer_list<std::pair<const char*, QVariant>>;
 
+// The engine the tests of this program run on: SQLite, or PostgreSQL in the
+// programs built with TestMainPg (the same test sources against a throwaway
+// server).
+enum class TestEngine { SQLite, PostgreSQL };
+TestEngine CurrentTestEngine();
+void SetTestEngine(TestEngine engine);
+
 // A fresh database built from schema.sql + seed.sql for every test, opened
-// as the data module dmMain with operator 001 "admin" logged in.
+// as the data module dmMain with operator 001 "admin" logged in. On
+// PostgreSQL: a new database on the test server, dropped afterwards.
 class TestDb : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The database file, or on PostgreSQL its URI.
     QString dbPath() const;
     // Runs one Jet-dialect statement with bound values.
     void exec(const QString& jetSql, Binds binds = {});
     // First column of the first row; invalid QVariant when no row or Null.
     QVariant scalar(const QString& jetSql, Binds binds = {});
     int count(const QString& table);
+    // Makes every insert into table whose new row meets condition (written
+    // with new.column) fail with message, on either engine, until
+    // stopFailingInserts(table). On PostgreSQL the error carries sqlstate
+    // when one is given ("40001": the server gave the transaction up).
+    void failInserts(const QString& table, const QString& condition, const QString& message,
+                     const QString& sqlstate = {});
+    void stopFailingInserts(const QString& table);
+    bool hasColumn(const QString& table, const QString& column);
 
     QTemporaryDir dir;
     std::unique_ptr<TdmMain> dm;
+    QString serverUri; // PostgreSQL: the test's database
 };
 
 // Path of a database built once per test process from the delivered script.
