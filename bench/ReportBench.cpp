@@ -123,7 +123,9 @@ void QueryOnly(benchmark::State& state, const QString& name) {
 }
 
 // month: the last 30 days; else the window's own range (today, or this month).
-void FirstScreen(benchmark::State& state, const QString& name, bool month) {
+// allRows: until the last row is read and the footer sums are shown (a long
+// result is read in the background after its first screen).
+void FirstScreen(benchmark::State& state, const QString& name, bool month, bool allRows = false) {
     Shop& shop = TheShop();
     const ReportDef* def = FindReport(name);
     int rows = 0;
@@ -135,10 +137,13 @@ void FirstScreen(benchmark::State& state, const QString& name, bool month) {
             w->edtSDT->setDate(shop.from);
         w->show();
         w->btnQuery->click();
+        while (allRows && w->frame->isLoading())
+            QApplication::processEvents();
         w->grid->view()->viewport()->repaint();
         QApplication::processEvents();
-        rows = w->grid->rowCount();
         state.PauseTiming();
+        w->frame->finishLoading();
+        rows = w->grid->rowCount();
         form.reset();
         QApplication::processEvents();
         state.ResumeTiming();
@@ -168,6 +173,7 @@ void ExportXlsx(benchmark::State& state) {
     w->edtSDT->setDate(shop.from);
     w->edtEDT->setDate(shop.today);
     w->btnQuery->click();
+    w->frame->finishLoading();
     const QString path = QDir(shop.dir.path()).filePath(QStringLiteral("lines.xlsx"));
     const long before = PeakKb();
     for (auto _ : state)
@@ -191,6 +197,10 @@ void RegisterAll() {
                 [n, month](benchmark::State& s) { FirstScreen(s, n, month); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5);
+    benchmark::RegisterBenchmark("Window/goods-sales/month/all-rows",
+                                 [](benchmark::State& s) { FirstScreen(s, QStringLiteral("goods-sales"), true, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     for (const QString& n : names)
         benchmark::RegisterBenchmark(("Cli/" + n).toStdString().c_str(), [n](benchmark::State& s) { Cli(s, n); })
             ->Unit(benchmark::kMillisecond)

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kOk = 0;
@@ -31,6 +34,22 @@ int Usage(QTextStream& err, const QString& message) {
 
 QDate ParseDay(const QString& text) {
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+// Percent done of a computed report on a terminal's standard error; nothing
+// when it is piped or redirected.
+ReportProgress TerminalProgress(QTextStream& err) {
+    if (err.string() || !isatty(STDERR_FILENO))
+        return {};
+    return [&err, last = -1](int percent) mutable {
+        if (percent == last)
+            return;
+        last = percent;
+        err << QStringLiteral("\r计算进度 %1%").arg(percent);
+        if (percent >= 100)
+            err << u'\n';
+        err.flush();
+    };
 }
 
 } // namespace
@@ -103,14 +122,36 @@ int AdminReport(TdmMain& dm, const QStringList& args, QTextStream& out, QTextStr
     if (format == QLatin1String("xlsx") && outPath.isEmpty())
         return Usage(err, QStringLiteral("xlsx 须用 --out 指定文件 / xlsx needs --out FILE"));
 
-    Query q(dm.conn);
-    OpenReport(*def, q, p);
-    const QueryExportSource source(*def, q);
+    // Computed reports are worked out in memory; the others' CSV is written while the statement steps.
+    ReportRows computed;
+    std::unique_ptr<ExportSource> computedSource;
+    if (def->compute) {
+        computed = def->compute(p, TerminalProgress(err));
+        computedSource = std::make_unique<RowsExportSource>(*def, computed);
+    }
+    if (def->notice)
+        if (const QString n = def->notice(p); !n.isEmpty())
+            err << n << Qt::endl;
+    auto writeCsv = [&](QIODevice& device) {
+        if (computedSource) {
+            WriteCsv(device, *computedSource);
+            return computedSource->rowCount();
+        }
+        return WriteReportCsv(device, dm.conn, *def, p);
+    };
 
     if (format == QLatin1String("xlsx")) {
+        Query q(dm.conn);
+        std::unique_ptr<ExportSource> querySource;
+        const ExportSource* source = computedSource.get();
+        if (!source) {
+            OpenReport(*def, q, p);
+            querySource = std::make_unique<QueryExportSource>(*def, q);
+            source = querySource.get();
+        }
         const QString path = XlsxFileName(outPath);
-        WriteXlsx(path, def->printTitle, source);
-        out << QStringLiteral("已导出 %1 行：%2").arg(q.recordCount()).arg(QDir::toNativeSeparators(path))
+        WriteXlsx(path, def->printTitle, *source);
+        out << QStringLiteral("已导出 %1 行：%2").arg(source->rowCount()).arg(QDir::toNativeSeparators(path))
             << Qt::endl;
         return kOk;
     }
@@ -118,22 +159,21 @@ int AdminReport(TdmMain& dm, const QStringList& args, QTextStream& out, QTextStr
         QSaveFile file(outPath);
         if (!file.open(QIODevice::WriteOnly))
             throw FileError(QStringLiteral("无法写入文件%1(%2)").arg(QDir::toNativeSeparators(outPath), file.errorString()));
-        WriteCsv(file, source);
+        const int rows = writeCsv(file);
         if (!file.commit())
             throw FileError(QStringLiteral("无法写入文件%1(%2)").arg(QDir::toNativeSeparators(outPath), file.errorString()));
-        out << QStringLiteral("已导出 %1 行：%2").arg(q.recordCount()).arg(QDir::toNativeSeparators(outPath))
-            << Qt::endl;
+        out << QStringLiteral("已导出 %1 行：%2").arg(rows).arg(QDir::toNativeSeparators(outPath)) << Qt::endl;
         return kOk;
     }
     out.flush();
     if (QIODevice* device = out.device(); device && !out.string()) {
-        WriteCsv(*device, source);
+        writeCsv(*device);
         if (auto* f = qobject_cast<QFileDevice*>(device))
             f->flush();
     } else {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        WriteCsv(buffer, source);
+        writeCsv(buffer);
         out << QString::fromUtf8(buffer.data());
     }
     return kOk;

@@ -57,6 +57,7 @@ Query::~Query() {
 }
 
 void Query::release() {
+    m_cursor.reset();
     m_q.reset();
     m_native.reset();
     m_prepared = false;
@@ -158,22 +159,55 @@ QVariant columnValue(sqlite3_stmt* st, int c) {
 
 } // namespace
 
+int Query::stepRows(sqlite3_stmt* st, int limit) {
+    const int n = int(m_fields.size());
+    int rc = SQLITE_DONE;
+    for (int read = 0; limit <= 0 || read < limit; ++read) {
+        rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW)
+            break;
+        QVector<QVariant> row(n);
+        for (int c = 0; c < n; ++c)
+            row[c] = columnValue(st, c);
+        m_rows.push_back(std::move(row));
+    }
+    return rc;
+}
+
 void Query::runNative(bool wantRows) {
+    m_cursor.reset();
     sqlite3_stmt* st = m_native.get();
     sqlite3* db = sqlite3_db_handle(st);
-    // Resets the statement on every way out, so it never holds a read lock.
+    const bool partial = wantRows && m_fetchLimit > 0 && sqlite3_column_count(st) > 0;
+    if (partial) {
+        // A statement of its own: the shared one is reset by every other run.
+        sqlite3_stmt* own = nullptr;
+        const QByteArray text = m_sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &own, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(own);
+            throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)), m_jetSql);
+        }
+        m_cursor.reset(own, sqlite3_finalize);
+        st = own;
+    }
+    // The shared statement is reset on every way out, so it never holds a read lock.
     struct Reset {
         sqlite3_stmt* st;
         ~Reset() { sqlite3_reset(st); }
-    } reset{st};
+    } reset{m_native.get()};
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     for (int i = 0; i < m_slots.size(); ++i) {
         const int k = m_slots[i];
-        if (!m_bound[k])
+        if (!m_bound[k]) {
+            m_cursor.reset();
             throw SqlError(QStringLiteral("参数 :%1 没有赋值").arg(m_occurrences[i]), m_jetSql);
-        if (bindNative(st, i + 1, m_values[k]) != SQLITE_OK)
-            throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)), m_jetSql);
+        }
+        if (bindNative(st, i + 1, m_values[k]) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+            m_cursor.reset();
+            throw SqlError(msg, m_jetSql);
+        }
     }
     m_rows.clear();
     m_fields.clear();
@@ -188,21 +222,39 @@ void Query::runNative(bool wantRows) {
             m_fields << QString::fromUtf8(sqlite3_column_name(st, c));
     }
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (!rows)
-            continue;
-        QVector<QVariant> row(n);
-        for (int c = 0; c < n; ++c)
-            row[c] = columnValue(st, c);
-        m_rows.push_back(std::move(row));
+    if (rows) {
+        rc = stepRows(st, partial ? m_fetchLimit : 0);
+    } else {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
     }
-    if (rc != SQLITE_DONE)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)), m_jetSql);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        m_cursor.reset();
+        m_rows.clear();
+        throw SqlError(msg, m_jetSql);
+    }
+    if (rc == SQLITE_DONE)
+        m_cursor.reset();
     if (!rows) {
         m_affected = sqlite3_changes(db);
         m_lastInsertId = QVariant(qlonglong(sqlite3_last_insert_rowid(db)));
     }
     m_open = true;
+}
+
+bool Query::fetchMore(int n) {
+    if (!m_cursor)
+        return false;
+    sqlite3_stmt* st = m_cursor.get();
+    const int rc = stepRows(st, n);
+    if (rc == SQLITE_ROW)
+        return true;
+    const QString msg = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));
+    m_cursor.reset();
+    if (rc != SQLITE_DONE)
+        throw SqlError(msg, m_jetSql);
+    return false;
 }
 
 void Query::run(bool wantRows) {
@@ -266,6 +318,7 @@ void Query::exec() {
 }
 
 void Query::close() {
+    m_cursor.reset();
     m_open = false;
     m_rows.clear();
     m_fields.clear();

@@ -39,7 +39,8 @@ public:
     // stored text; an invalid QVariant binds Null.
     void bind(const QString& name, const QVariant& value);
 
-    // Runs a statement that returns rows and loads them all.
+    // Runs a statement that returns rows and loads them all, or with a fetch
+    // limit set only the first rows: the rest are read by fetchMore().
     void open();
     // Runs a statement that returns no rows.
     void exec();
@@ -64,6 +65,24 @@ public:
     QString fieldText(const QString& name) const { return field(name).toString(); }
     double fieldFloat(const QString& name) const { return field(name).toDouble(); }
 
+    // Reading a long result a little at a time (a report's first screen, an
+    // export written while the statement steps). With a limit above 0, open()
+    // reads at most that many rows and keeps the statement open, on a
+    // statement of its own, until every row is read, the query is closed or
+    // a new text is set. 0 (the default): open() reads every row. Engines
+    // other than SQLite read every row at open() whatever the limit.
+    void setFetchLimit(int limit) { m_fetchLimit = limit; }
+    int fetchLimit() const { return m_fetchLimit; }
+    // Appends up to n further rows (n <= 0: all that remain). Returns whether
+    // rows remain after them. An engine error closes the statement and throws.
+    bool fetchMore(int n = 0);
+    bool hasMore() const { return bool(m_cursor); }
+    // Forgets the rows read so far (once used); fetchMore() goes on after them.
+    void dropRows() {
+        m_rows.clear();
+        m_pos = 0;
+    }
+
     const QVector<QVector<QVariant>>& rows() const { return m_rows; }
     int numRowsAffected() const { return m_affected; }
     // SQLite only (invalid on PostgreSQL: use "insert ... returning" there).
@@ -75,6 +94,7 @@ private:
     void run(bool wantRows);
     void runNative(bool wantRows);
     void release();
+    int stepRows(sqlite3_stmt* st, int limit); // appends up to limit rows (<= 0: all); returns the last step's code
 
     Connection* m_conn;
     QString m_jetSql;
@@ -87,6 +107,8 @@ private:
     // Shared with the connection's statement cache (one of the two is set).
     std::shared_ptr<sqlite3_stmt> m_native;
     std::shared_ptr<QSqlQuery> m_q;
+    int m_fetchLimit = 0;
+    std::shared_ptr<sqlite3_stmt> m_cursor; // the statement a limited open() left reading
     bool m_prepared = false;
     bool m_direct = false; // run as text, not prepared (see Connection::Statement)
     bool m_open = false;

@@ -242,7 +242,8 @@ void RecordSet::appendRows(const QVector<QVector<QVariant>>& rows) {
         return;
     const int first = recordCount();
     const int n = fieldCount();
-    m_rows.reserve(first + rows.size());
+    if (m_rows.capacity() < first + rows.size()) // page after page: grow geometrically
+        m_rows.reserve(std::max<qsizetype>(first + rows.size(), 2 * m_rows.capacity()));
     for (QVector<QVariant> r : rows) {
         if (r.size() != n)
             r.resize(n);

@@ -1,9 +1,11 @@
 #pragma once
 
 // "参数设置": the business name (params "DW"), the receipt printing settings of
-// section Print of jxct.ini, and the receipt header and footer files beside the
-// executable, with a test print. The receipt printer is remembered by name
-// (PrinterName) as well as by its place in the list (Printer).
+// section Print of jxct.ini (with the thermal printer's device or queue, paper
+// width and cutter), the receipt header and footer files beside the executable,
+// with a test print, and the label scale's bar-code layout (shop-wide, params
+// rows). The receipt printer is remembered by name (PrinterName) as well as by
+// its place in the list (Printer).
 
 #include "app/ModalBase.h"
 
@@ -15,6 +17,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -42,6 +45,19 @@ class TfrmParams final : public TfrmModalBase {
     QComboBox* cboTemp;
     QPlainTextEdit* edtMm;  // "票头"
     QPlainTextEdit* edtMm2; // "票尾"
+    // ESC/POS thermal printer (mode "2"): enabled while that mode is chosen
+    QGroupBox* gbEscPos;
+    QLineEdit* edtEscDevice; // EscDevice: a device file, used first
+    QLineEdit* edtEscQueue;  // EscQueue: a raw CUPS queue
+    QComboBox* cboEscWidth;  // EscWidth: characters a line (item data)
+    QCheckBox* chkEscCut;    // EscCut
+    // "条码秤"
+    QLineEdit* edtScalePrefix;
+    NumberEdit* edtScaleCodeLen;
+    NumberEdit* edtScaleValueLen;
+    QComboBox* cboScaleKind; // "金额" / "重量"
+    NumberEdit* edtScaleDec;
+    QLabel* lblScaleSample;  // a label of this layout, read back
     QPushButton* btnTest;
     QPushButton* btnSave;
     QPushButton* btnClose;
@@ -70,6 +86,13 @@ class TfrmParams final : public TfrmModalBase {
     static PrinterList& Printers();
     void load();
     int modeIndex() const;
+    void updateEscPosBox();
+    void updateScaleSample();
+    // Checks of what is typed, before anything is stored: false after the
+    // message, with the tab shown and the box focused.
+    bool checkEscPos();
+    bool checkScaleLayout();
+    int escWidth() const;
     // The printer remembered by name that is no longer installed: kept until
     // another one is chosen, so that receipts are refused rather than sent
     // to whichever printer now has its place in the list.

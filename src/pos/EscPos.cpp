@@ -93,12 +93,16 @@ void WriteEscPosDevice(const QString& path, const QByteArray& bytes) {
     f.close();
 }
 
-void SendEscPosToQueue(const QString& queue, const QByteArray& bytes, const QString& program) {
+bool IsUsableEscPosQueue(const QString& queue) {
     static const QString kForbidden = QStringLiteral(" \t\r\n/#\\'\"");
     bool bad = queue.isEmpty() || queue.startsWith(u'-');
     for (const QChar c : queue)
         bad = bad || kForbidden.contains(c) || c.unicode() < 0x20;
-    if (bad)
+    return !bad;
+}
+
+void SendEscPosToQueue(const QString& queue, const QByteArray& bytes, const QString& program) {
+    if (!IsUsableEscPosQueue(queue))
         throw EscPosError(Std(QStringLiteral("打印队列名称“%1”无效").arg(queue)));
     QProcess p;
     p.start(program, {QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw")});

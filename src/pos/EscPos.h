@@ -66,5 +66,7 @@ void WriteEscPosDevice(const QString& path, const QByteArray& bytes);
 // Runs program (normally "lp") as: program -d QUEUE -o raw, the bytes on its
 // standard input. A queue name that is empty, starts with "-" or holds a blank,
 // "/" or "#" is refused. Throws EscPosError.
+// The queue-name rule of SendEscPosToQueue.
+bool IsUsableEscPosQueue(const QString& queue);
 void SendEscPosToQueue(const QString& queue, const QByteArray& bytes,
                        const QString& program = QStringLiteral("lp"));

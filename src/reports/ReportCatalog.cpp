@@ -1,11 +1,13 @@
 #include "reports/ReportCatalog.h"
 
 #include "reports/SalesReports.h"
+#include "reports/StockReports.h"
 
 const QVector<ReportDef>& AllReports() {
     static const QVector<ReportDef> reports = {
         SalesBillReport(),        PaymentDetailReport(), PaymentSumReport(),
         GoodsSalesDetailReport(), GoodsSalesSumReport(), PurchaseSumReport(),
+        StockQtyReport(),         StockCostReport(),     ProfitReport(),
     };
     return reports;
 }

@@ -65,6 +65,13 @@ void OpenReport(const ReportDef& def, Query& q, const ReportParams& p) {
     def.open(q, p);
 }
 
+QStringList ReportFields(const ReportDef& def) {
+    QStringList out;
+    for (const ReportColumn& c : def.columns)
+        out << c.field;
+    return out;
+}
+
 QString ReportCellText(const ReportColumn& column, const QVariant& value) {
     return DisplayFormat(column.format).text(value);
 }

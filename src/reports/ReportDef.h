@@ -22,10 +22,16 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <functional>
 
 class Query;
+
+// Percent done (0..100) of a long computation.
+using ReportProgress = std::function<void(int percent)>;
+// Rows worked out in memory: one value per column, in the columns' order.
+using ReportRows = QVector<QVector<QVariant>>;
 
 // The values a report is run with: the day range and one value per filter
 // (a code, or the typed text; empty or missing: the filter is off).
@@ -130,6 +136,16 @@ struct ReportDef {
     QVector<ReportColumn> columns;
     // Sets the statement, binds every value and opens q.
     std::function<void(Query& q, const ReportParams& p)> open;
+    // Reports whose figures are worked out rather than read by one statement
+    // (the stock cost and profit analyses): a few grouped queries, then the
+    // figures per item in memory, reporting progress. When set, it is used in
+    // place of open, by the window and the command line alike.
+    std::function<ReportRows(const ReportParams& p, const ReportProgress& progress)> compute;
+    // A warning about the figures of this run (empty: none): the window shows
+    // it above the grid, the command line prints it to standard error.
+    std::function<QString(const ReportParams& p)> notice;
+    // false: the report takes no day range (the stock on hand).
+    bool dateRange = true;
     // Text lines above the grid; "%[v1]", "%[v2]" ... are replaced by printValues.
     QStringList printLines = {QStringLiteral("  %[v1]")};
     // v1, v2 ...; empty: "日期：" + first day + " 至 " + last day.
@@ -154,6 +170,8 @@ QString PrefixLike(const QString& prefix);
 
 // Runs the report's query on q.
 void OpenReport(const ReportDef& def, Query& q, const ReportParams& p);
+// The field names of the computed rows: the columns' fields.
+QStringList ReportFields(const ReportDef& def);
 
 // The text a cell shows: the value in the column's format.
 QString ReportCellText(const ReportColumn& column, const QVariant& value);

@@ -11,6 +11,7 @@
 #include "widgets/ToolBar.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,7 +50,7 @@ TfrmReport::TfrmReport(const ReportDef& def, QWidget* parent) : TfrmInBase(paren
             frame->setChoices(f.name, PayTypeChoices());
     frame->pick = [this](const ReportFilter& f, QString& code, QString& name) { return PickFilter(f, code, name); };
     frame->showSetup = [this] { ShowSetup(); };
-    setFocusProxy(edtSDT);
+    setFocusProxy(def.dateRange ? static_cast<QWidget*>(edtSDT) : static_cast<QWidget*>(btnQuery));
 }
 
 void TfrmReport::btnQueryClick() {

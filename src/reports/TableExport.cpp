@@ -153,37 +153,69 @@ QString XlsxFileName(const QString& name) {
     return name + QStringLiteral(".xlsx");
 }
 
-void WriteCsv(QIODevice& out, const ExportSource& source) {
-    const QVector<ExportColumn> cols = source.columns();
-    QByteArray buf;
-    buf.reserve(1 << 16);
-    buf += "\xEF\xBB\xBF";
-    auto flush = [&](bool force) {
-        if (!force && buf.size() < (1 << 16))
-            return;
-        if (out.write(buf) != buf.size())
-            throw FileError(QStringLiteral("无法写入导出文件(%1)").arg(out.errorString()));
-        buf.clear();
-    };
+CsvWriter::CsvWriter(QIODevice& out, const QVector<ExportColumn>& columns)
+    : m_out(out), m_columns(int(columns.size())) {
+    m_buf.reserve(1 << 16);
+    m_buf += "\xEF\xBB\xBF";
     QStringList cells;
-    for (const ExportColumn& c : cols)
+    for (const ExportColumn& c : columns)
         cells << CsvField(c.caption);
-    buf += cells.join(u',').toUtf8();
-    buf += "\r\n";
+    m_buf += cells.join(u',').toUtf8();
+    m_buf += "\r\n";
+}
+
+void CsvWriter::flush(bool force) {
+    if (!force && m_buf.size() < (1 << 16))
+        return;
+    if (m_out.write(m_buf) != m_buf.size())
+        throw FileError(QStringLiteral("无法写入导出文件(%1)").arg(m_out.errorString()));
+    m_buf.resize(0); // keeps its capacity
+}
+
+void CsvWriter::writeRows(const ExportSource& source) {
     const int rows = source.rowCount();
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols.size(); ++c) {
+        for (int c = 0; c < m_columns; ++c) {
             if (c > 0)
-                buf += ',';
-            buf += CsvField(source.text(r, c)).toUtf8();
+                m_buf += ',';
+            m_buf += CsvField(source.text(r, c)).toUtf8();
         }
-        buf += "\r\n";
+        m_buf += "\r\n";
         flush(false);
     }
+    m_rows += rows;
+}
+
+void CsvWriter::finish() {
     flush(true);
 }
 
-void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source) {
+void WriteCsv(QIODevice& out, const ExportSource& source) {
+    CsvWriter w(out, source.columns());
+    w.writeRows(source);
+    w.finish();
+}
+
+int WriteReportCsv(QIODevice& out, Connection& conn, const ReportDef& def, const ReportParams& params) {
+    constexpr int kRowsAtATime = 4000;
+    Query q(conn);
+    q.setFetchLimit(kRowsAtATime);
+    OpenReport(def, q, params);
+    const QueryExportSource source(def, q);
+    CsvWriter w(out, source.columns());
+    for (;;) {
+        w.writeRows(source);
+        if (!q.hasMore())
+            break;
+        q.dropRows();
+        q.fetchMore(kRowsAtATime);
+    }
+    w.finish();
+    return w.rowsWritten();
+}
+
+bool WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source,
+               const ExportProgress& progress) {
     // The temporary files of constant-memory mode go beside nothing of ours.
     QTemporaryDir tmp;
     const QByteArray tmpDir = QFile::encodeName(tmp.path());
@@ -251,7 +283,12 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
     worksheet_freeze_panes(ws, 1, 0);
 
     const int rows = source.rowCount();
+    bool cancelled = false;
     for (int r = 0; r < rows && e == LXW_NO_ERROR; ++r) {
+        if (progress && r % 2000 == 0 && !progress(r, rows)) {
+            cancelled = true;
+            break;
+        }
         const lxw_row_t row = lxw_row_t(r + 1);
         for (int c = 0; c < cols.size(); ++c) {
             const ColumnKind& k = kinds[c];
@@ -284,7 +321,7 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
         }
     }
 
-    const QVector<ExportFooterCell> footer = source.footer();
+    const QVector<ExportFooterCell> footer = cancelled ? QVector<ExportFooterCell>() : source.footer();
     if (!footer.isEmpty() && e == LXW_NO_ERROR) {
         const lxw_row_t row = lxw_row_t(rows + 1);
         for (int c = 0; c < cols.size() && c < footer.size(); ++c) {
@@ -306,6 +343,13 @@ void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
         QFile::remove(path);
         XlsxFailed(path, e);
     }
+    if (cancelled) {
+        QFile::remove(path);
+        return false;
+    }
+    if (progress)
+        progress(rows, rows);
+    return true;
 }
 
 // QueryExportSource ------------------------------------------------------------------------
@@ -359,6 +403,64 @@ QVector<ExportFooterCell> QueryExportSource::footer() const {
                 for (const auto& r : m_q.rows())
                     if (IsNumberVariant(r[f]))
                         s += r[f].toDouble();
+            cell.number = s;
+            break;
+        }
+        }
+        if (cell.number)
+            cell.text = DisplayFormat(col.footerFormat).number(*cell.number);
+        any = any || col.footer != ReportColumn::Footer::None;
+        out << cell;
+    }
+    return any ? out : QVector<ExportFooterCell>{};
+}
+
+RowsExportSource::RowsExportSource(const ReportDef& def, const QVector<QVector<QVariant>>& rows)
+    : m_def(def), m_rows(rows) {
+    for (const ReportColumn& c : def.columns)
+        m_format << DisplayFormat(c.format);
+}
+
+QVector<ExportColumn> RowsExportSource::columns() const {
+    QVector<ExportColumn> out;
+    for (const ReportColumn& c : m_def.columns)
+        out.append({QString(c.caption).replace(u'|', u' '), c.format, c.width}); // two-level titles as the grid exports them
+    return out;
+}
+
+int RowsExportSource::rowCount() const {
+    return int(m_rows.size());
+}
+
+QVariant RowsExportSource::value(int row, int column) const {
+    const QVector<QVariant>& r = m_rows[row];
+    return column < r.size() ? r[column] : QVariant();
+}
+
+QString RowsExportSource::text(int row, int column) const {
+    return m_format[column].text(value(row, column));
+}
+
+QVector<ExportFooterCell> RowsExportSource::footer() const {
+    bool any = false;
+    QVector<ExportFooterCell> out;
+    for (int c = 0; c < m_def.columns.size(); ++c) {
+        const ReportColumn& col = m_def.columns[c];
+        ExportFooterCell cell;
+        switch (col.footer) {
+        case ReportColumn::Footer::None:
+            break;
+        case ReportColumn::Footer::Text:
+            cell.text = col.footerText;
+            break;
+        case ReportColumn::Footer::Count:
+            cell.number = rowCount();
+            break;
+        case ReportColumn::Footer::Sum: {
+            double s = 0;
+            for (int r = 0; r < rowCount(); ++r)
+                if (const QVariant v = value(r, c); IsNumberVariant(v))
+                    s += v.toDouble();
             cell.number = s;
             break;
         }

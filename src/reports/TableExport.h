@@ -16,14 +16,17 @@
 
 #include "widgets/DisplayFormat.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class QIODevice;
 struct ReportDef;
 class Query;
+class Connection;
 
 struct ExportColumn {
     QString caption;
@@ -53,9 +56,37 @@ QString XlsxFileName(const QString& name);
 
 // Throws FileError when the device cannot be written.
 void WriteCsv(QIODevice& out, const ExportSource& source);
+
+// CSV written a piece at a time: the byte-order mark and the captions first,
+// then the rows of each source handed to writeRows(), buffered.
+class CsvWriter {
+  public:
+    CsvWriter(QIODevice& out, const QVector<ExportColumn>& columns);
+    void writeRows(const ExportSource& source);
+    void finish(); // writes what is buffered
+    int rowsWritten() const { return m_rows; }
+
+  private:
+    void flush(bool force);
+    QIODevice& m_out;
+    int m_columns;
+    int m_rows = 0;
+    QByteArray m_buf;
+};
+
+// A report's rows as CSV, written while its statement steps (a few thousand
+// rows in memory at a time, however long the result). Returns the row count.
+struct ReportParams;
+int WriteReportCsv(QIODevice& out, Connection& conn, const ReportDef& def, const ReportParams& params);
+// Told the rows written so far and the total every few thousand rows; false
+// stops the export.
+using ExportProgress = std::function<bool(int rowsDone, int rowsTotal)>;
+
 // sheetName: the report's title (cut to what Excel allows). Throws FileError
-// when the file cannot be written; nothing is left behind then.
-void WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source);
+// when the file cannot be written; nothing is left behind then, nor when the
+// progress stops it (false is returned then).
+bool WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source,
+               const ExportProgress& progress = {});
 
 // The rows of a report's query (all columns of the description, in its
 // order), the footer computed as the grid computes it.
@@ -72,5 +103,22 @@ class QueryExportSource final : public ExportSource {
     const ReportDef& m_def;
     const Query& m_q;
     QVector<int> m_field; // query field of each column, -1 when none
+    QVector<DisplayFormat> m_format;
+};
+
+// Rows worked out in memory (ReportDef::compute): one value per column, in the
+// description's column order; the footer computed as the grid computes it.
+class RowsExportSource final : public ExportSource {
+  public:
+    RowsExportSource(const ReportDef& def, const QVector<QVector<QVariant>>& rows);
+    QVector<ExportColumn> columns() const override;
+    int rowCount() const override;
+    QVariant value(int row, int column) const override;
+    QString text(int row, int column) const override;
+    QVector<ExportFooterCell> footer() const override;
+
+  private:
+    const ReportDef& m_def;
+    const QVector<QVector<QVariant>>& m_rows;
     QVector<DisplayFormat> m_format;
 };

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QGuiApplication>
 
 namespace {
@@ -79,8 +80,20 @@ QString ExportGridToXls(DataGrid* grid, const QString& title, QWidget* parent) {
         return {};
     name = XlsxFileName(name);
     WaitCursor wait;
-    WriteGridXlsx(grid, name, title);
-    return name;
+    // A long grid shows how far the export has come and can be stopped.
+    QProgressDialog progress(QStringLiteral("正在导出到 Excel…"), QStringLiteral("取消"), 0, grid->rowCount(),
+                             parent ? parent : grid->window());
+    progress.setWindowTitle(QStringLiteral("导出到 Excel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    const bool written = WriteXlsx(name, title, GridExportSource(grid), [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        progress.setLabelText(QStringLiteral("正在导出到 Excel…已导出 %1 / %2 行").arg(done).arg(total));
+        return !progress.wasCanceled();
+    });
+    return written ? name : QString();
 }
 
 SaveFileNameFunc SaveFileNameDialog() {

@@ -26,11 +26,16 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
+
+// Rows read for the first screen, and at each turn of the event loop after it.
+constexpr int kFirstRows = 200;
+constexpr int kRowsATurn = 4000;
 
 GridColumn ToGridColumn(const ReportColumn& c) {
     GridColumn g = Column(c.field, c.caption).withFormat(c.format).withWidth(c.width);
@@ -115,7 +120,12 @@ ReportFrame::ReportFrame(const ReportDef& def, QWidget* parent) : QWidget(parent
         QString caption;
         QWidget* box;
     };
-    QVector<Cell> cells = {{m_def.startCaption, edtSDT}, {m_def.endCaption, edtEDT}};
+    QVector<Cell> cells;
+    if (m_def.dateRange)
+        cells = {{m_def.startCaption, edtSDT}, {m_def.endCaption, edtEDT}};
+    else
+        for (DateEdit* e : {edtSDT, edtEDT})
+            e->hide();
     QVector<Cell> filterCells;
     for (const ReportFilter& f : m_def.filters) {
         QWidget* box = nullptr;
@@ -185,8 +195,8 @@ ReportFrame::ReportFrame(const ReportDef& def, QWidget* parent) : QWidget(parent
     g->addLayout(buttons, 0, buttonColumn, std::max(1, rows), 1, Qt::AlignVCenter | Qt::AlignLeft);
     g->setColumnStretch(buttonColumn + 1, 1);
 
-    m_tabOrder = {edtSDT, edtEDT};
-    for (const Cell& c : before.mid(2))
+    m_tabOrder.clear();
+    for (const Cell& c : before)
         m_tabOrder << c.box;
     m_tabOrder << btnQuery << btnPrint;
     for (const Cell& c : after)
@@ -253,12 +263,18 @@ ReportFrame::ReportFrame(const ReportDef& def, QWidget* parent) : QWidget(parent
     prt->setTitle(m_def.printTitle);
     prt->setLines(m_def.printLines);
 
+    m_readTimer = new QTimer(this);
+    m_readTimer->setSingleShot(true);
+    m_readTimer->setInterval(0);
+    connect(m_readTimer, &QTimer::timeout, this, &ReportFrame::readMore);
+
     connect(btnQuery, &QPushButton::clicked, this, &ReportFrame::btnQueryClick);
     connect(btnPrint, &QPushButton::clicked, this, &ReportFrame::btnPrintClick);
     new KeyPreview(this, [this](QKeyEvent* e, QWidget* target) { return keyDown(e, target); });
 }
 
 ReportFrame::~ReportFrame() {
+    stopReading();
     grid->setRecordSet(nullptr);
     delete qryM;
 }
@@ -313,17 +329,93 @@ ReportParams ReportFrame::params() const {
 
 void ReportFrame::btnQueryClick() {
     const ReportParams p = params();
-    Query q(dmMain->conn);
-    OpenReport(m_def, q, p); // an error leaves the grid as it was
+    if (m_def.compute) {
+        // Worked out in memory; an error leaves the grid as it was.
+        const ReportRows rows = m_def.compute(p, progress);
+        stopReading();
+        grid->setSumsActive(false);
+        QList<FieldDef> fields;
+        for (const QString& f : ReportFields(m_def))
+            fields.append({f, FieldType::Variant});
+        qryM->setFields(fields);
+        qryM->loadRows(rows);
+        allRead();
+        emit queried();
+        return;
+    }
+    auto q = std::make_unique<Query>(dmMain->conn);
+    q->setFetchLimit(kFirstRows);
+    OpenReport(m_def, *q, p); // an error leaves the grid as it was
+    stopReading();
     grid->setSumsActive(false);
-    qryM->load(q);
-    if (m_sortColumn >= 0)
-        sortBy(m_sortColumn, m_sortAscending);
-    grid->setSumsActive(!qryM->isEmpty());
+    qryM->load(*q);
+    if (q->hasMore()) {
+        m_reading = std::move(q);
+        if (m_sortColumn >= 0)
+            finishLoading(); // a sorted first screen needs every row
+        else
+            m_readTimer->start();
+    }
+    if (!m_reading)
+        allRead();
+    else
+        gbResult->setTitle(m_def.resultCaption + QStringLiteral("（正在读取…）"));
     emit queried();
 }
 
+bool ReportFrame::isLoading() const {
+    return bool(m_reading);
+}
+
+void ReportFrame::readMore() {
+    if (!m_reading)
+        return;
+    try {
+        m_reading->dropRows();
+        const bool more = m_reading->fetchMore(kRowsATurn);
+        qryM->appendRows(m_reading->rows());
+        if (more) {
+            gbResult->setTitle(m_def.resultCaption +
+                               QStringLiteral("（正在读取…已读 %1 行）").arg(qryM->recordCount()));
+            m_readTimer->start();
+            return;
+        }
+    } catch (const std::exception&) {
+        // The rows shown stay; no sums over a part of the result.
+        stopReading();
+        gbResult->setTitle(m_def.resultCaption + QStringLiteral("（读取中断，结果不完整）"));
+        throw;
+    }
+    m_reading.reset();
+    allRead();
+}
+
+void ReportFrame::finishLoading() {
+    if (!m_reading)
+        return;
+    m_readTimer->stop();
+    m_reading->dropRows();
+    m_reading->fetchMore();
+    qryM->appendRows(m_reading->rows());
+    m_reading.reset();
+    allRead();
+}
+
+void ReportFrame::stopReading() {
+    m_readTimer->stop();
+    m_reading.reset();
+}
+
+void ReportFrame::allRead() {
+    gbResult->setTitle(m_def.resultCaption);
+    if (m_sortColumn >= 0)
+        sortBy(m_sortColumn, m_sortAscending);
+    grid->setSumsActive(!qryM->isEmpty());
+    emit loaded();
+}
+
 void ReportFrame::btnPrintClick() {
+    finishLoading();
     prt->setVariables(m_def.printValues ? m_def.printValues(params()) : QStringList{DateRangeLine(params())});
     if (beforePrint)
         beforePrint();
@@ -343,16 +435,19 @@ void ReportFrame::setupClick() {
 }
 
 QString ReportFrame::exportClick() {
+    finishLoading();
     return ExportGridToXls(grid, m_def.printTitle, window());
 }
 
 void ReportFrame::closeQueries() {
+    stopReading();
     qryM->close();
 }
 
 void ReportFrame::sortBy(int column, bool ascending) {
     if (column < 0 || column >= grid->columnCount())
         return;
+    finishLoading(); // before the new order is set: the rest arrives in the query's order
     m_sortColumn = column;
     m_sortAscending = ascending;
     grid->view()->horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder

@@ -34,6 +34,8 @@ class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QTimer;
+class Query;
 class RecordSet;
 
 class ReportFrame : public QWidget {
@@ -69,7 +71,14 @@ class ReportFrame : public QWidget {
     ReportParams params() const;
 
     // "查询": runs the report's query; the grid keeps its rows when it fails (the error is thrown on).
+    // A long result shows its first rows at once and reads the rest in the
+    // background, a few thousand rows at a time (the footer sums appear when
+    // the last row has arrived); sorting, printing and export read it all first.
     void btnQueryClick();
+    // Rows of the last query still being read.
+    bool isLoading() const;
+    // Reads the rest of the result now.
+    void finishLoading();
     // "打印": the print lines from the range and filters, then the preview.
     void btnPrintClick();
     // "设置显示项目" and "导出到 Excel".
@@ -86,22 +95,31 @@ class ReportFrame : public QWidget {
     std::function<bool(const ReportFilter& filter, QString& code, QString& name)> pick;
     // Opens the column settings dialog for the settings key and the grid.
     std::function<void()> showSetup;
+    // Percent done of a computed report (ReportDef::compute); may be empty.
+    ReportProgress progress;
     // Around the preview (the sales bill query stops following the current bill).
     std::function<void()> beforePrint;
     std::function<void()> afterPrint;
 
   signals:
-    // The query ran (also with no rows).
+    // The query ran (also with no rows): its first rows are shown.
     void queried();
+    // Every row of the query has been read and the footer shows its sums.
+    void loaded();
 
   private:
     bool keyDown(QKeyEvent* e, QWidget* target);
     void openPicker(const ReportFilter& f);
     void focusNext(QWidget* from);
+    void readMore();
+    void stopReading();
+    void allRead();
 
     ReportDef m_def;
     QHash<QString, QWidget*> m_boxes;
     QVector<QWidget*> m_tabOrder;
+    std::unique_ptr<Query> m_reading; // the query whose rest is being read
+    QTimer* m_readTimer;
     int m_sortColumn = -1;
     bool m_sortAscending = true;
 };

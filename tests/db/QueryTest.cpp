@@ -125,6 +125,64 @@ TEST_F(QueryTest, TransactionsTakeTheWriteLockAtOnce) {
     other.rollbackTrans();
 }
 
+TEST_F(QueryTest, ALimitedOpenReadsTheRestAsAskedWhileTheConnectionGoesOnWorking) {
+    {
+        Transaction t(dm->conn);
+        for (int i = 1; i <= 25; ++i)
+            exec(QStringLiteral("insert into brand(brandno,brandname) values(:n,:m)"),
+                 {{"n", QStringLiteral("B%1").arg(i, 2, 10, QChar('0'))}, {"m", QStringLiteral("品牌%1").arg(i)}});
+        t.commit();
+    }
+    const QString sql = QStringLiteral("select brandno, brandname from brand where brandno like :p order by brandno");
+    Query all(dm->conn);
+    all.setSql(sql);
+    all.bind(QStringLiteral("p"), QStringLiteral("B%"));
+    all.open();
+    ASSERT_EQ(all.recordCount(), 25);
+
+    Query q(dm->conn);
+    q.setFetchLimit(10);
+    q.setSql(sql);
+    q.bind(QStringLiteral("p"), QStringLiteral("B%"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 10);
+    EXPECT_TRUE(q.hasMore());
+    EXPECT_EQ(q.fieldNames(), all.fieldNames());
+
+    // Meanwhile: the same text run again (its shared statement reset), and a
+    // write committed on the same connection.
+    all.open();
+    EXPECT_EQ(all.recordCount(), 25);
+    {
+        Transaction t(dm->conn);
+        exec(QStringLiteral("update params set pvalue='Z' where pcode='DW'"));
+        t.commit();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select pvalue from params where pcode='DW'")).toString(), QStringLiteral("Z"));
+
+    q.dropRows();
+    EXPECT_TRUE(q.fetchMore(10));
+    EXPECT_EQ(q.recordCount(), 10);
+    EXPECT_EQ(q.rows().first().first().toString(), QStringLiteral("B11"));
+    EXPECT_FALSE(q.fetchMore()) << "the rest";
+    EXPECT_EQ(q.recordCount(), 15);
+    EXPECT_EQ(q.rows().last(), all.rows().last());
+    EXPECT_FALSE(q.hasMore());
+    EXPECT_FALSE(q.fetchMore());
+
+    // Closed half-way, or the connection closed under it: nothing is left open.
+    q.open();
+    EXPECT_TRUE(q.hasMore());
+    q.close();
+    EXPECT_FALSE(q.hasMore());
+    q.setSql(sql);
+    q.bind(QStringLiteral("p"), QStringLiteral("B%"));
+    q.open();
+    dm->conn.close();
+    EXPECT_FALSE(q.hasMore());
+    EXPECT_NO_THROW(dm->conn.open(dbPath()));
+}
+
 TEST_F(QueryTest, WalAndFullSync) {
     EXPECT_EQ(scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
     EXPECT_EQ(scalar(QStringLiteral("pragma synchronous")).toInt(), 2);

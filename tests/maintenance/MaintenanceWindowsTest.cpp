@@ -18,7 +18,9 @@
 #include "maintenance/Params.h"
 #include "maintenance/Restore.h"
 #include "masterdata/ModalDriver.h"
+#include "pos/EscPos.h"
 #include "pos/PrintPos.h"
+#include "pos/ScaleCode.h"
 #include "widgets/NavBar.h"
 #include "widgets/NumberEdit.h"
 
@@ -26,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -431,11 +434,13 @@ TEST_F(MaintenanceWindows, ParametersRefuseABadFontSizeAndKeepWhatWasTyped) {
 TEST_F(MaintenanceWindows, TheThermalPrinterModeIsShownAndKeptBySaving) {
     TfrmParams::ScopedPrinterList printers([] { return QStringList{}; });
     WriteIniString("Print", "Mode", "2");
+    WriteIniString("Print", "EscDevice", out.filePath("lp0"));
     {
         TfrmParams w;
         Messages::Recorder messages;
         EXPECT_TRUE(w.rbEscPos->isChecked());
         w.btnSaveClick();
+        EXPECT_EQ(messages.texts(), std::vector<QString>{kParamsSavedText});
     }
     EXPECT_EQ(ReadIniString("Print", "Mode", ""), "2") << "saving the window keeps the ESC/POS mode";
     {
@@ -493,6 +498,119 @@ TEST_F(MaintenanceWindows, TheReceiptPrinterIsRememberedByName) {
     }
     s.printerName.clear();
     EXPECT_EQ(ReceiptPrinterIndex(s), 1) << "settings from before: the index";
+}
+
+TEST_F(MaintenanceWindows, ThermalPrinterSettingsAreCheckedSavedAndUsedByTheTestPrint) {
+    TfrmParams::ScopedPrinterList printers([] { return QStringList{}; });
+    const QString capture = out.filePath("lp0");
+    {
+        TfrmParams w;
+        Messages::Recorder messages;
+        EXPECT_FALSE(w.gbEscPos->isEnabled()) << "only for the ESC/POS mode";
+        w.rbEscPos->setChecked(true);
+        EXPECT_TRUE(w.gbEscPos->isEnabled());
+        w.edtDw->setText("小店");
+        w.btnSaveClick(); // neither a device nor a queue
+        w.edtEscQueue->setText("-o raw");
+        w.btnSaveClick();
+        EXPECT_EQ(messages.texts(),
+                  (std::vector<QString>{"请填写热敏打印机的设备文件或打印队列",
+                                        "打印队列名称无效（不能以“-”开头，不能含空格、引号、“/”、“\\”或“#”）"}));
+        EXPECT_EQ(w.pages->currentIndex(), 1);
+        EXPECT_EQ(w.edtEscQueue->text(), "-o raw") << "what was typed stays";
+        EXPECT_NE(GetParamValue("DW"), "小店") << "nothing stored";
+        EXPECT_EQ(ReadIniString("Print", "Mode", ""), "");
+
+        // The test print goes to the device as set in the boxes, before saving.
+        w.edtEscQueue->clear();
+        w.edtEscDevice->setText(capture);
+        w.cboEscWidth->setCurrentIndex(w.cboEscWidth->findData(48));
+        w.chkEscCut->setChecked(false);
+        w.edtMm->setPlainText("城东便利店");
+        w.edtMm2->clear();
+        w.btnTestClick();
+        Shot(&w, "params-escpos.png");
+        w.btnSaveClick();
+        EXPECT_EQ(messages.texts().back(), kParamsSavedText);
+    }
+    QFile f(capture);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, EscPosDocument({PadText("城东便利店", u' ', 48, 2), PadText(kTestPrintLine, u' ', 48, 2)},
+                                    false, false))
+        << "centred on 48 characters, no cut, no drawer";
+
+    EXPECT_EQ(ReadIniString("Print", "Mode", ""), "2");
+    const EscPosSettings esc = ReadEscPosSettings();
+    EXPECT_EQ(esc.device, capture);
+    EXPECT_EQ(esc.queue, "");
+    EXPECT_EQ(esc.width, 48);
+    EXPECT_FALSE(esc.cut);
+
+    // A width set by hand in the settings file is shown and kept.
+    WriteIniString("Print", "EscWidth", "42");
+    {
+        TfrmParams w;
+        Messages::Recorder messages;
+        EXPECT_EQ(w.cboEscWidth->currentData().toInt(), 42);
+        EXPECT_EQ(w.edtEscDevice->text(), capture);
+        w.btnSaveClick();
+    }
+    EXPECT_EQ(ReadIniString("Print", "EscWidth", ""), "42");
+}
+
+TEST_F(MaintenanceWindows, ScaleLayoutIsShownRefusedWhenUnusableAndSaved) {
+    TfrmParams::ScopedPrinterList printers([] { return QStringList{}; });
+    {
+        TfrmParams w;
+        Messages::Recorder messages;
+        EXPECT_EQ(w.edtScalePrefix->text(), "2");
+        EXPECT_EQ(w.edtScaleCodeLen->text(), "6");
+        EXPECT_EQ(w.edtScaleValueLen->text(), "5");
+        EXPECT_EQ(w.edtScaleDec->text(), "2");
+        // 2 000123 0 01250 and its check digit: item 000123 at 12.50.
+        EXPECT_TRUE(w.lblScaleSample->text().contains("000123")) << w.lblScaleSample->text().toStdString();
+        EXPECT_TRUE(w.lblScaleSample->text().contains("12.50 元"));
+
+        w.edtDw->setText("小店");
+        w.edtScaleCodeLen->setText("8"); // 1 + 8 + 5 = 14 digits
+        EXPECT_TRUE(w.lblScaleSample->text().contains("超过了12位"));
+        w.btnSaveClick();
+        w.edtScaleCodeLen->setText("5");
+        w.edtScaleDec->clear();
+        w.btnSaveClick();
+        EXPECT_EQ(messages.texts(),
+                  (std::vector<QString>{"前缀、商品编码和金额（重量）共14位，超过了12位（第13位是校验位）",
+                                        "条码秤小数位数应为0至4位，且不超过金额（重量）位数"}));
+        EXPECT_EQ(w.pages->currentIndex(), 2);
+        EXPECT_EQ(w.edtScaleCodeLen->text(), "5");
+        EXPECT_NE(GetParamValue("DW"), "小店");
+        EXPECT_EQ(LoadScaleLayout(), ScaleLayout{}) << "nothing stored";
+
+        w.edtScalePrefix->setText("28");
+        w.cboScaleKind->setCurrentIndex(w.cboScaleKind->findData(int(ScaleValueKind::Weight)));
+        w.edtScaleDec->setText("3");
+        EXPECT_TRUE(w.lblScaleSample->text().contains("重量 1.250")) << w.lblScaleSample->text().toStdString();
+        Shot(&w, "params-scale.png");
+        w.btnSaveClick();
+        EXPECT_EQ(messages.texts().back(), kParamsSavedText);
+    }
+    ScaleLayout expected;
+    expected.prefix = "28";
+    expected.codeDigits = 5;
+    expected.kind = ScaleValueKind::Weight;
+    expected.decimals = 3;
+    EXPECT_EQ(LoadScaleLayout(), expected);
+    {
+        TfrmParams w;
+        Messages::Recorder messages;
+        EXPECT_EQ(w.edtScalePrefix->text(), "28");
+        EXPECT_EQ(w.cboScaleKind->currentText(), "重量");
+        w.edtScalePrefix->clear(); // no scale labels
+        EXPECT_EQ(w.lblScaleSample->text(), "（不识别条码秤条码）");
+        w.btnSaveClick();
+    }
+    EXPECT_FALSE(LoadScaleLayout().enabled());
 }
 
 } // namespace

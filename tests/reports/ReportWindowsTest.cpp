@@ -25,6 +25,8 @@
 #include "widgets/ReportFrame.h"
 
 #include <QAction>
+#include <QGroupBox>
+#include <QSignalSpy>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -360,6 +362,8 @@ TEST_F(ReportWindowsTest, CommandLineCsvEqualsEveryWindowsGridOnTheDemoShop) {
                           {"TfrmLsskSum", "", "", ""}, {"TfrmLsspQry", "", "", ""},
                           {"TfrmLsspSum", "", "", ""}, {"TfrmCgSpSum", "", "", ""},
                           {"TfrmLsspQry", "type", "01", "饮料"}};
+    int readInTheBackground = 0;
+    int linesOfFourWeeks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls.toStdString());
         std::unique_ptr<QWidget> form(CreateForm(c.cls));
@@ -373,6 +377,24 @@ TEST_F(ReportWindowsTest, CommandLineCsvEqualsEveryWindowsGridOnTheDemoShop) {
             args << "--" + c.filter << c.code;
         }
         w->btnQuery->click();
+        if (w->frame->isLoading()) {
+            // A long result: the first rows at once, the rest read while the
+            // window is in use, the sums once everything is there.
+            ++readInTheBackground;
+            if (w->frame->def().name == "goods-sales" && c.filter.isEmpty())
+                linesOfFourWeeks = -1; // set below, once all are read
+            EXPECT_GT(w->grid->rowCount(), 0);
+            EXPECT_FALSE(w->grid->sumsActive());
+            EXPECT_TRUE(w->frame->gbResult->title().contains("正在读取"));
+            QSignalSpy loaded(w->frame, &ReportFrame::loaded);
+            while (w->frame->isLoading())
+                QApplication::processEvents();
+            EXPECT_EQ(loaded.count(), 1);
+            EXPECT_TRUE(w->grid->sumsActive());
+            EXPECT_FALSE(w->frame->gbResult->title().contains("正在读取"));
+        }
+        if (linesOfFourWeeks == -1)
+            linesOfFourWeeks = w->grid->rowCount();
         w->resize(1280, 720);
         if (c.filter.isEmpty()) {
             w->show();
@@ -401,6 +423,20 @@ TEST_F(ReportWindowsTest, CommandLineCsvEqualsEveryWindowsGridOnTheDemoShop) {
                 cells << w->grid->cellText(r, col);
             ASSERT_EQ(lines[r + 1], cells.join(',')) << "row " << r;
         }
+    }
+    EXPECT_GT(readInTheBackground, 0) << "the goods sales of four weeks are a long result";
+    {
+        // Sorting while the rest is being read sorts every row.
+        TfrmLsspQry w;
+        SetRange(w, from, to);
+        w.btnQuery->click();
+        ASSERT_TRUE(w.frame->isLoading());
+        w.frame->sortBy(3, false); // item code, descending
+        EXPECT_FALSE(w.frame->isLoading());
+        EXPECT_TRUE(w.grid->sumsActive());
+        EXPECT_EQ(w.grid->rowCount(), linesOfFourWeeks);
+        for (int r = 1; r < w.grid->rowCount(); ++r)
+            ASSERT_GE(w.grid->cellText(r - 1, 3), w.grid->cellText(r, 3)) << "row " << r;
     }
 
     // And a print preview of the goods sales summary, for the eye.

@@ -246,4 +246,15 @@ TEST_F(ReportsTest, XlsxKeepsNumbersAsNumbersDatesAsDatesAndCodesAsText) {
     EXPECT_EQ(xml.count("<row "), 5);
     EXPECT_TRUE(xml.contains("<is><t>合计：</t></is>"));
     EXPECT_TRUE(xml.contains("<v>135</v>"));
+
+    // Told how far it has come; stopped, it leaves no file.
+    QVector<QPair<int, int>> told;
+    EXPECT_TRUE(WriteXlsx(path, def->printTitle, QueryExportSource(*def, q), [&](int done, int total) {
+        told.append({done, total});
+        return true;
+    }));
+    EXPECT_EQ(told, (QVector<QPair<int, int>>{{0, 3}, {3, 3}}));
+    QFile::remove(path);
+    EXPECT_FALSE(WriteXlsx(path, def->printTitle, QueryExportSource(*def, q), [](int, int) { return false; }));
+    EXPECT_FALSE(QFile::exists(path));
 }
