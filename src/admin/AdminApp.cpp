@@ -123,6 +123,9 @@ QString AdminUsage() {
         "                             write a backup archive into DIR (default: the backup window's directory)\n"
         "  restore FILE [--yes]       数据恢复：检查备份文件后取代当前数据库（无人确认时须加 --yes）\n"
         "                             check a backup archive and put it in place of the database\n"
+        "  migrate --to URI [--force] 把 --db 数据库文件中的店铺复制到空的 PostgreSQL 数据库并核对\n"
+        "                             copy the shop of the --db file into an empty PostgreSQL database\n"
+        "                             and check the copy (row counts, counters, check)\n"
         "  help                       显示本说明 / show this help\n"
         "\n"
         "选项 Options:\n"
@@ -210,6 +213,8 @@ int RunAdmin(const QStringList& argv, QTextStream& out, QTextStream& err) {
             }
             return AdminInit(dbPath, force, out, err);
         }
+        if (command == QLatin1String("migrate"))
+            return AdminMigrate(dbPath, rest, out, err);
         // Backup and restore open the database themselves (a restore may replace a damaged one).
         if (command == QLatin1String("backup"))
             return AdminBackup(dbPath, rest, out, err);

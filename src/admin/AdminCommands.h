@@ -39,6 +39,11 @@ int AdminPinyin(TdmMain& dm, QTextStream& out, QTextStream& err);
 // "check": integrity, schema, delivered rows and stock counters against bills.
 int AdminCheck(TdmMain& dm, QTextStream& out, QTextStream& err);
 
+// "migrate --to URI [--force]": the shop of the database file filePath copied
+// into an empty PostgreSQL database and checked there.
+int AdminMigrate(const QString& filePath, const QStringList& args, QTextStream& out, QTextStream& err);
+QString MigrateUsage();
+
 // "report NAME [--from D] [--to D] [--filter value ...] [--format csv|xlsx] [--out FILE]":
 // a report of the program, from the same description as its window. Without
 // a name: the list of reports and their filters.
