@@ -341,8 +341,8 @@ void Query::scan(const std::function<void(const RowView& row)>& onRow) {
         QSqlQuery* q;
         ~Finish() { q->finish(); }
     } finish{m_q.get()};
-    if (!m_q->exec())
-        throw SqlError(errorText(m_q->lastError()), m_jetSql);
+    if (!(m_direct ? m_q->exec(m_sql) : m_q->exec()))
+        throw SqlError::fromQt(m_q->lastError(), m_jetSql);
     const int columns = m_q->record().count();
     QtSqlRow row(*m_q);
     while (m_q->next()) {
@@ -350,7 +350,7 @@ void Query::scan(const std::function<void(const RowView& row)>& onRow) {
         onRow(row);
     }
     if (m_q->lastError().isValid())
-        throw SqlError(errorText(m_q->lastError()), m_jetSql);
+        throw SqlError::fromQt(m_q->lastError(), m_jetSql);
 }
 
 void Query::run(bool wantRows) {
