@@ -275,6 +275,10 @@ private:
                 // "-:sl": PostgreSQL cannot tell the type of a negated parameter.
                 out += QStringLiteral("-cast(") + t[i + 1].text + QStringLiteral(" as double precision)");
                 i += 2;
+            } else if (dialect == Dialect::PostgreSQL && isPunct(tk, "+") && isUnary(begin, i)) {
+                // "+m.membercode": SQLite's way to keep an order off an index; PostgreSQL
+                // has no unary plus for text, and needs no such hint.
+                ++i;
             } else if (isPunct(tk, "&")) {
                 out += QLatin1String("||");
                 ++i;

@@ -91,6 +91,10 @@ const Case kCases[] = {
      "insert into bala(spno,grsl) values(:spno,-:sl) on conflict(spno) do update set grsl=bala.grsl-:sl",
      "insert into bala(spno,grsl) values(:spno,-cast(:sl as double precision)) on conflict(spno) "
      "do update set grsl=bala.grsl-:sl"},
+    {"a unary plus (an order kept off an index on SQLite) is dropped on PostgreSQL; an addition stays",
+     "select m.* from member m where m.membercode>:k order by +m.membercode, m.qcscore+m.hjscore",
+     "select m.* from member m where m.membercode>:k order by +m.membercode, m.qcscore+m.hjscore",
+     "select m.* from member m where m.membercode>:k order by m.membercode, m.qcscore+m.hjscore"},
     {"like ignores the case of ASCII letters on both",
      "select * from seller where sellername like :t escape '\\' or hlpcode not like :t escape '\\'",
      "select * from seller where sellername like :t escape '\\' or hlpcode not like :t escape '\\'",

@@ -262,10 +262,8 @@ TEST_F(DjLsWindowTest, KeyDrivenSaleIsStoredWholeAndTheNextSaleStarts) {
     EXPECT_DOUBLE_EQ(scalar("select skje from djm").toDouble(), 100);
     EXPECT_DOUBLE_EQ(scalar("select zlje from djm").toDouble(), 77.05);
     EXPECT_EQ(scalar("select membercode from djm").toString(), "8800001");
-    EXPECT_EQ(scalar("select group_concat(xh || ':' || spno || ':' || sl || ':' || price, ' ') from djd")
-                  .toString(),
-              "1:1001:1.0:9.0 2:1001:1.0:9.0 3:2002:1.0:4.95");
-    EXPECT_EQ(scalar("select group_concat(skno || ':' || skje) from djsk").toString(), "CASH:22.95");
+    EXPECT_EQ(rowsText("select xh, spno, sl, price from djd order by xh"), "1:1001:1:9 2:1001:1:9 3:2002:1:4.95");
+    EXPECT_EQ(rowsText("select skno, skje from djsk order by xh"), "CASH:22.95");
     EXPECT_EQ(scalar("select maxno from djparams where djtype='203'").toInt(), 1);
     EXPECT_DOUBLE_EQ(scalar("select lssl from bala where spno='1001'").toDouble(), 2);
     EXPECT_DOUBLE_EQ(scalar("select lssl from bala where spno='2002'").toDouble(), 1);
@@ -285,7 +283,7 @@ TEST_F(DjLsWindowTest, FailedSaveIsRolledBackWholeAndTheSaleStays) {
     scan("1001");
     expectMember("8800001");
     key(Qt::Key_Asterisk);
-    exec("create trigger no_lines before insert on djd begin select raise(abort, 'disk full'); end");
+    failInserts("djd", "true", "disk full");
     expectCashCheckout("50");
     key(Qt::Key_Plus);
     ASSERT_EQ(messages.shown().size(), 1u);
@@ -297,11 +295,11 @@ TEST_F(DjLsWindowTest, FailedSaveIsRolledBackWholeAndTheSaleStays) {
         EXPECT_EQ(count(table), 0) << table;
     EXPECT_EQ(scalar("select maxno from djparams where djtype='203'").toInt(), 0);
     EXPECT_FALSE(scalar("select hjscore from member where membercode='8800001'").isValid());
-    EXPECT_DOUBLE_EQ(scalar("select ifnull(lssl,0) from bala where spno='1001'").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(scalar("select iif(isnull(lssl),0,lssl) from bala where spno='1001'").toDouble(), 0);
     EXPECT_EQ(w->sale.lineCount(), 1) << "the sale stays on the screen";
 
     // Mended, the same screen saves once.
-    exec("drop trigger no_lines");
+    stopFailingInserts("djd");
     expectCashCheckout("50");
     key(Qt::Key_Plus);
     EXPECT_EQ(count("djm"), 1);
@@ -394,8 +392,7 @@ TEST_F(DjLsWindowTest, CheckoutPaysByCardWithChangeAndMemberKeyRepricesTheAmount
     });
     key(Qt::Key_Plus);
     ASSERT_TRUE(driver.done());
-    EXPECT_EQ(scalar("select group_concat(skno || ':' || skje, ' ') from djsk").toString(),
-              "BANK:20.0 CASH:-6.05");
+    EXPECT_EQ(rowsText("select skno, skje from djsk order by xh"), "BANK:20 CASH:-6.05");
     EXPECT_DOUBLE_EQ(scalar("select hjje from djm").toDouble(), 13.95);
     EXPECT_DOUBLE_EQ(scalar("select zlje from djm").toDouble(), 6.05);
 }
@@ -483,8 +480,7 @@ TEST_F(DjLsWindowTest, WeChatPaymentTakesTheAmountStillDue) {
     });
     key(Qt::Key_Plus);
     ASSERT_TRUE(driver.done());
-    EXPECT_EQ(scalar("select group_concat(skno || ':' || skname || ':' || skje, ' ') from djsk").toString(),
-              U("CASH:现金:5.0 WX:微信支付:10.5"));
+    EXPECT_EQ(rowsText("select skno, skname, skje from djsk order by xh"), U("CASH:现金:5 WX:微信支付:10.5"));
     EXPECT_DOUBLE_EQ(scalar("select skje from djm").toDouble(), 15.5);
 }
 

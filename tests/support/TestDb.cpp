@@ -76,6 +76,25 @@ QVariant TestDb::scalar(const QString& jetSql, Binds binds) {
     return q.field(0);
 }
 
+QString TestDb::rowsText(const QString& jetSql, const QString& separator) {
+    Query q(dm->conn);
+    q.setSql(jetSql);
+    q.open();
+    QStringList rows;
+    for (const QVector<QVariant>& r : q.rows()) {
+        QStringList cells;
+        for (const QVariant& v : r) {
+            const int type = v.typeId();
+            if (type == QMetaType::Double || type == QMetaType::Float)
+                cells << QString::number(v.toDouble(), 'g', 15);
+            else
+                cells << v.toString();
+        }
+        rows << cells.join(u':');
+    }
+    return rows.join(separator);
+}
+
 int TestDb::count(const QString& table) {
     return scalar(QStringLiteral("select count(*) from ") + table).toInt();
 }

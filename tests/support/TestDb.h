@@ -33,6 +33,10 @@ protected:
     // First column of the first row; invalid QVariant when no row or Null.
     QVariant scalar(const QString& jetSql, Binds binds = {});
     int count(const QString& table);
+    // The rows of a statement as text, the same on either engine: each row's
+    // values joined by ":" (numbers as the shortest text that reads back the
+    // same: 9, 4.95; Null as ""), the rows by separator.
+    QString rowsText(const QString& jetSql, const QString& separator = QStringLiteral(" "));
     // Makes every insert into table whose new row meets condition (written
     // with new.column) fail with message, on either engine, until
     // stopFailingInserts(table). On PostgreSQL the error carries sqlstate
