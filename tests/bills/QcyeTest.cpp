@@ -301,7 +301,7 @@ TEST_F(QcyeTest, NegativeOrAbsurdValuesAreRefusedAndKeptForCorrecting) {
 }
 
 TEST_F(QcyeTest, ASaveTheDatabaseRefusesIsReportedAndTheRowKept) {
-    exec("create trigger no_bala before insert on bala begin select raise(abort, '磁盘已满'); end");
+    failInserts("bala", "true", "磁盘已满");
     open();
     Messages::Recorder rec;
     w->btnAppend->click();
@@ -319,7 +319,7 @@ TEST_F(QcyeTest, ASaveTheDatabaseRefusesIsReportedAndTheRowKept) {
     EXPECT_EQ(w->ADOQuery1->fieldFloat("qcsl"), 4);
     EXPECT_EQ(w->grid->rowCount(), 3);
 
-    exec("drop trigger no_bala");
+    stopFailingInserts("bala");
     w->btnSave->click();
     EXPECT_EQ(rec.shown().size(), 1u);
     EXPECT_EQ(stored("G3", "qcsl").toDouble(), 4);

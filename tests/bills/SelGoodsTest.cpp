@@ -3,6 +3,7 @@
 
 #include "app/Messages.h"
 #include "db/Query.h"
+#include "db/Transaction.h"
 #include "db/RecordSet.h"
 #include "lib/DBFun.h"
 #include "support/TestDb.h"
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // Readable QString values in failure messages.
@@ -47,6 +49,15 @@ QStringList Codes(DataGrid* grid, PagedList* pager) {
 // brands B1 康师傅, B2 统一.
 class SelGoodsTest : public TestDb {
   protected:
+    // Items B000 … B249 of category 02, named by name(i).
+    void addBulkGoods(const std::function<QString(int)>& name) {
+        Transaction t(dm->conn);
+        for (int i = 0; i < 250; ++i)
+            exec("insert into goods(spno,spname,typeno) values(:c,:n,'02')",
+                 {{"c", QStringLiteral("B%1").arg(i, 3, 10, QChar(u'0'))}, {"n", name(i)}});
+        t.commit();
+    }
+
     void SetUp() override {
         TestDb::SetUp();
         exec("insert into goodstype values('01','饮料'),('0101','碳酸饮料'),('02','食品'),('011','无效')");
@@ -206,8 +217,7 @@ TEST_F(SelGoodsTest, ADoubleClickChooses) {
 // Many hits: the first page shows at once, the rest follows in steps, and
 // a new text typed meanwhile starts afresh.
 TEST_F(SelGoodsTest, ALongListShowsItsFirstPageAtOnceAndTheRestFollows) {
-    exec("with recursive n(i) as (select 0 union all select i+1 from n where i<249) "
-         "insert into goods(spno,spname,typeno) select printf('B%03d',i),'散装糖果','02' from n");
+    addBulkGoods([](int) { return QStringLiteral("散装糖果"); });
     open();
     dlg->edt->setText("糖果");
     EXPECT_EQ(dlg->grid->rowCount(), dlg->pager->firstPageSize);
@@ -232,9 +242,7 @@ TEST_F(SelGoodsTest, ALongListShowsItsFirstPageAtOnceAndTheRestFollows) {
 
 // Typing on narrows the list in memory; it must end as a search from scratch would.
 TEST_F(SelGoodsTest, TypingOnNarrowsTheListToWhatAFreshSearchFinds) {
-    exec("with recursive n(i) as (select 0 union all select i+1 from n where i<249) "
-         "insert into goods(spno,spname,typeno) "
-         "select printf('B%03d',i), iif(i%3=0,'散装糖果','水果硬糖'),'02' from n");
+    addBulkGoods([](int i) { return i % 3 == 0 ? QStringLiteral("散装糖果") : QStringLiteral("水果硬糖"); });
     auto fresh = [this](const QString& text) {
         const GoodsSearch s = GoodsSearchFilter(text, "g");
         Query q(dm->conn);
