@@ -1037,7 +1037,31 @@ int CounterSlot(BillType t) {
 
 } // namespace
 
+namespace {
+
+// The same on a server, set-based: every counter the sum of the sale and stock
+// bills of its type (the server adds each group in its own order), 0 without bills.
+void RebuildBalaCountersBySql() {
+    Query q(dmMain->conn);
+    q.setSql(QStringLiteral("update bala set grsl=0, fgsl=0, pdsl=0, xssl=0, fxsl=0, lssl=0"));
+    q.exec();
+    q.setSql(QStringLiteral(
+        "update bala set grsl=s.grsl, fgsl=s.fgsl, pdsl=s.pdsl, xssl=s.xssl, fxsl=s.fxsl, lssl=s.lssl from "
+        "(select d.spno as spno, sum(iif(m.djtype='101',d.sl,0)) as grsl, sum(iif(m.djtype='102',d.sl,0)) as fgsl,"
+        " sum(iif(m.djtype='302',d.sl,0)) as pdsl, sum(iif(m.djtype='201',d.sl,0)) as xssl,"
+        " sum(iif(m.djtype='202',d.sl,0)) as fxsl, sum(iif(m.djtype='203',d.sl,0)) as lssl"
+        " from djd d inner join djm m on m.pid=d.pid where d.spno is not null and d.sl is not null"
+        " group by d.spno) s where bala.spno=s.spno"));
+    q.exec();
+}
+
+} // namespace
+
 void RebuildBalaCounters() {
+    if (dmMain && dmMain->conn.dialect() != Dialect::SQLite) {
+        RebuildBalaCountersBySql();
+        return;
+    }
     sqlite3* db = CostDatabase();
     CodeIndex bala;
     {
