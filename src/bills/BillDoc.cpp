@@ -570,7 +570,8 @@ bool BillDoc::Void() {
 bool BillDoc::Reverse() {
     if (!ReverseRefusal().text.isEmpty())
         return false;
-    if (!ReverseBill(Pid(), NewBillId(), NewBillNo(m_kind.billType), m_kind.billType)) {
+    // The new id and number are taken inside the reversal's transaction.
+    if (!ReverseBill(Pid(), 0, QString(), m_kind.billType)) {
         report(QStringLiteral("红冲失败"), kTip, BillMessage::Icon::Error);
         return false;
     }

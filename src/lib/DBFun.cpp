@@ -507,10 +507,12 @@ bool VoidBill(int pid, QString* error) {
     }
 }
 
-bool ReverseBill(int sourcePid, int newPid, const QString& newBillNo, const QString& djtype, QString* error) {
+bool ReverseBill(int sourcePid, int givenPid, const QString& givenBillNo, const QString& djtype, QString* error) {
     try {
         CloseOnExit guard{&Q1(), &Q2()};
         Transaction t(dmMain->conn);
+        const int newPid = givenPid > 0 ? givenPid : NewBillId();
+        const QString newBillNo = givenBillNo.isEmpty() ? NewBillNo(djtype) : givenBillNo;
         if (!BillExists(sourcePid))
             throw SqlError(QStringLiteral("单据不存在"));
         if (const QString why = ReversalRefusal(sourcePid, QStringLiteral("红冲")); !why.isEmpty())

@@ -73,7 +73,9 @@ bool VoidBill(int pid, QString* error = nullptr);
 // column copied, then sl, je, cbje of the lines and hjje, skje of the master negated
 // (Null as 0); djparams.maxno of djtype set from the new number; the copy posted (mode 2).
 // The pair is linked (source hcpid = newPid, copy hcfrom = sourcePid); a bill
-// of such a pair is refused (ReversalRefusal), by VoidBill too.
+// of such a pair is refused (ReversalRefusal), by VoidBill too. newPid 0 and an
+// empty newBillNo: both taken inside the transaction, under its write lock, so
+// that a till saving at the same moment cannot take them first.
 bool ReverseBill(int sourcePid, int newPid, const QString& newBillNo, const QString& djtype,
                  QString* error = nullptr);
 

@@ -644,6 +644,24 @@ TEST_F(DBFunTest, ReverseBooksANegativeCopyDatedToday) {
     EXPECT_EQ(count("djm where pid=5"), 1); // the source stays
 }
 
+TEST_F(DBFunTest, AReversalTakesItsIdAndNumberInsideItsTransaction) {
+    setNumbering("101", "CG", 6, 41);
+    addGoods("G1");
+    addBill(5, "101", {{"G1", 10.0, 5.0}}, "CG000041");
+    PostBillStock(5, 2);
+    // The window looked at the next id and number; then another till saved bill 6, CG000042.
+    ASSERT_EQ(NewBillId(), 6);
+    addBill(6, "101", {{"G1", 1.0, 5.0}}, "CG000042");
+    exec("update djparams set maxno=42 where djtype='101'");
+
+    QString error;
+    ASSERT_TRUE(ReverseBill(5, 0, QString(), "101", &error)) << error.toStdString();
+    EXPECT_EQ(scalar("select djno from djm where hcfrom=5").toString(), "CG000043");
+    EXPECT_EQ(scalar("select pid from djm where hcfrom=5").toInt(), 7);
+    EXPECT_EQ(scalar("select hcpid from djm where pid=5").toInt(), 7);
+    EXPECT_EQ(scalar("select maxno from djparams where djtype='101'").toInt(), 43);
+}
+
 TEST_F(DBFunTest, AReversedBillAndItsCopyAreClosedForVoidAndReversal) {
     addBill(5, "101", {{"G1", 10.0, 5.0}});
     PostBillStock(5, 2);
