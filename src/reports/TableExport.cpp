@@ -354,6 +354,39 @@ bool WriteXlsx(const QString& path, const QString& sheetName, const ExportSource
 
 // QueryExportSource ------------------------------------------------------------------------
 
+QVector<ExportFooterCell> ReportFooter(const ReportDef& def, const ExportSource& source) {
+    bool any = false;
+    QVector<ExportFooterCell> out;
+    const int rows = source.rowCount();
+    for (int c = 0; c < def.columns.size(); ++c) {
+        const ReportColumn& col = def.columns[c];
+        ExportFooterCell cell;
+        switch (col.footer) {
+        case ReportColumn::Footer::None:
+            break;
+        case ReportColumn::Footer::Text:
+            cell.text = col.footerText;
+            break;
+        case ReportColumn::Footer::Count:
+            cell.number = rows;
+            break;
+        case ReportColumn::Footer::Sum: {
+            double sum = 0;
+            for (int r = 0; r < rows; ++r)
+                if (const QVariant v = source.value(r, c); IsNumberVariant(v))
+                    sum += v.toDouble();
+            cell.number = sum;
+            break;
+        }
+        }
+        if (cell.number)
+            cell.text = DisplayFormat(col.footerFormat).number(*cell.number);
+        any = any || col.footer != ReportColumn::Footer::None;
+        out << cell;
+    }
+    return any ? out : QVector<ExportFooterCell>{};
+}
+
 QueryExportSource::QueryExportSource(const ReportDef& def, const Query& q) : m_def(def), m_q(q) {
     for (const ReportColumn& c : def.columns) {
         m_field << q.fieldIndex(c.field);
@@ -382,37 +415,7 @@ QString QueryExportSource::text(int row, int column) const {
 }
 
 QVector<ExportFooterCell> QueryExportSource::footer() const {
-    bool any = false;
-    QVector<ExportFooterCell> out;
-    for (int c = 0; c < m_def.columns.size(); ++c) {
-        const ReportColumn& col = m_def.columns[c];
-        ExportFooterCell cell;
-        switch (col.footer) {
-        case ReportColumn::Footer::None:
-            break;
-        case ReportColumn::Footer::Text:
-            cell.text = col.footerText;
-            break;
-        case ReportColumn::Footer::Count:
-            cell.number = rowCount();
-            break;
-        case ReportColumn::Footer::Sum: {
-            double s = 0;
-            const int f = m_field[c];
-            if (f >= 0)
-                for (const auto& r : m_q.rows())
-                    if (IsNumberVariant(r[f]))
-                        s += r[f].toDouble();
-            cell.number = s;
-            break;
-        }
-        }
-        if (cell.number)
-            cell.text = DisplayFormat(col.footerFormat).number(*cell.number);
-        any = any || col.footer != ReportColumn::Footer::None;
-        out << cell;
-    }
-    return any ? out : QVector<ExportFooterCell>{};
+    return ReportFooter(m_def, *this);
 }
 
 RowsExportSource::RowsExportSource(const ReportDef& def, const QVector<QVector<QVariant>>& rows)
@@ -442,33 +445,5 @@ QString RowsExportSource::text(int row, int column) const {
 }
 
 QVector<ExportFooterCell> RowsExportSource::footer() const {
-    bool any = false;
-    QVector<ExportFooterCell> out;
-    for (int c = 0; c < m_def.columns.size(); ++c) {
-        const ReportColumn& col = m_def.columns[c];
-        ExportFooterCell cell;
-        switch (col.footer) {
-        case ReportColumn::Footer::None:
-            break;
-        case ReportColumn::Footer::Text:
-            cell.text = col.footerText;
-            break;
-        case ReportColumn::Footer::Count:
-            cell.number = rowCount();
-            break;
-        case ReportColumn::Footer::Sum: {
-            double s = 0;
-            for (int r = 0; r < rowCount(); ++r)
-                if (const QVariant v = value(r, c); IsNumberVariant(v))
-                    s += v.toDouble();
-            cell.number = s;
-            break;
-        }
-        }
-        if (cell.number)
-            cell.text = DisplayFormat(col.footerFormat).number(*cell.number);
-        any = any || col.footer != ReportColumn::Footer::None;
-        out << cell;
-    }
-    return any ? out : QVector<ExportFooterCell>{};
+    return ReportFooter(m_def, *this);
 }

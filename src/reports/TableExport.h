@@ -88,6 +88,11 @@ using ExportProgress = std::function<bool(int rowsDone, int rowsTotal)>;
 bool WriteXlsx(const QString& path, const QString& sheetName, const ExportSource& source,
                const ExportProgress& progress = {});
 
+// The footer of a report's columns over a source of its rows (one value per
+// column, in the description's order): "合计：" texts, counts and sums, as the
+// grid computes them.
+QVector<ExportFooterCell> ReportFooter(const ReportDef& def, const ExportSource& source);
+
 // The rows of a report's query (all columns of the description, in its
 // order), the footer computed as the grid computes it.
 class QueryExportSource final : public ExportSource {
