@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,6 +151,16 @@ private:
 // Runs f in a transaction of its own, or in the caller's when one is open,
 // with a page cache big enough that a bulk load does not spill to disk midway.
 template <typename F> void InTransaction(Connection& conn, F f) {
+    if (conn.dialect() != Dialect::SQLite) { // the server keeps its own cache
+        if (conn.inTransaction()) {
+            f();
+            return;
+        }
+        Transaction t(conn);
+        f();
+        t.commit();
+        return;
+    }
     QSqlQuery pragma(conn.database());
     pragma.exec(QStringLiteral("pragma cache_size"));
     const QVariant cacheSize = pragma.next() ? pragma.value(0) : QVariant();
@@ -171,6 +182,69 @@ template <typename F> void InTransaction(Connection& conn, F f) {
     f();
     t.commit();
 }
+
+// "insert into table(columns) values(...)" that leaves out a row whose key is
+// already there, on either engine.
+QString InsertOrIgnore(Connection& conn, const QString& into, const QString& values) {
+    if (conn.dialect() == Dialect::SQLite)
+        return QStringLiteral("insert or ignore into ") + into + QStringLiteral(" values") + values;
+    return QStringLiteral("insert into ") + into + QStringLiteral(" values") + values +
+           QStringLiteral(" on conflict do nothing");
+}
+
+// Rows of one insert statement, sent in groups: one row per statement on SQLite
+// (a prepared statement costs no round trip there), many on the server, where
+// each statement is a round trip.
+class BulkInsert {
+public:
+    BulkInsert(Connection& conn, QString into, int columns)
+        : m_conn(conn), m_into(std::move(into)), m_columns(columns),
+          m_rowsPerStatement(conn.dialect() == Dialect::SQLite ? 1 : 500) {}
+    BulkInsert(const BulkInsert&) = delete;
+    BulkInsert& operator=(const BulkInsert&) = delete;
+
+    void add(const QVariantList& row) {
+        m_values += row;
+        if (m_values.size() >= qsizetype(m_rowsPerStatement) * m_columns)
+            flush();
+    }
+    // Sends the rows added since the last statement (call it after the last row).
+    void flush() {
+        const int rows = int(m_values.size() / m_columns);
+        if (rows == 0)
+            return;
+        std::unique_ptr<Stmt> last;
+        if (rows == m_rowsPerStatement && !m_full)
+            m_full = std::make_unique<Stmt>(m_conn, sql(rows));
+        else if (rows != m_rowsPerStatement)
+            last = std::make_unique<Stmt>(m_conn, sql(rows));
+        Stmt* stmt = last ? last.get() : m_full.get();
+        for (qsizetype i = 0; i < m_values.size(); ++i)
+            stmt->query().bindValue(int(i), m_values[i]);
+        if (!stmt->query().exec())
+            throw SqlError(stmt->query().lastError().databaseText(), stmt->query().lastQuery());
+        m_values.clear();
+    }
+
+private:
+    QString sql(int rows) const {
+        QString row = QStringLiteral("(?");
+        for (int c = 1; c < m_columns; ++c)
+            row += QStringLiteral(", ?");
+        row += u')';
+        QStringList all;
+        for (int r = 0; r < rows; ++r)
+            all << row;
+        return QStringLiteral("insert into ") + m_into + QStringLiteral(" values") + all.join(u',');
+    }
+
+    Connection& m_conn;
+    QString m_into;
+    int m_columns;
+    int m_rowsPerStatement;
+    QVariantList m_values;
+    std::unique_ptr<Stmt> m_full; // prepared once, for the groups of m_rowsPerStatement rows
+};
 
 QVariant Scalar(Connection& conn, const QString& sql) {
     Query q(conn);
@@ -216,7 +290,7 @@ void GenerateGoods(Connection& conn, int count, unsigned seed) {
         const qint64 start = Scalar(conn, QStringLiteral("select count(*) from goods")).toLongLong();
 
         // Category codes: the children of each node numbered in catalogue order.
-        Stmt type(conn, QStringLiteral("insert or ignore into goodstype(typeno, typename) values(?, ?)"));
+        Stmt type(conn, InsertOrIgnore(conn, QStringLiteral("goodstype(typeno, typename)"), QStringLiteral("(?, ?)")));
         QHash<QString, QString> codeOf; // parent code + "/" + name -> code
         QHash<QString, int> children;   // parent code -> children so far
         auto node = [&](const QString& parent, const char* name, int len) {
@@ -236,14 +310,27 @@ void GenerateGoods(Connection& conn, int count, unsigned seed) {
             leafCode.push_back(node(c2, leaf.level3, rule[3]));
         }
 
-        Stmt brand(conn, QStringLiteral("insert or ignore into brand(brandno, brandname) values(?, ?)"));
+        Stmt brand(conn, InsertOrIgnore(conn, QStringLiteral("brand(brandno, brandname)"), QStringLiteral("(?, ?)")));
         for (std::size_t b = 0; b < std::size(kBrands); ++b)
             brand.run(QStringLiteral("B") + ZeroPadInt(qint64(b) + 1, 3), Utf8(kBrands[b].name));
 
         // A bulk load: the search index is built once at the end instead of item by
         // item, so its triggers are set aside meanwhile (and restored from their own text).
-        QStringList triggers;
-        {
+        // On the server the same holds for the trigram index of the goods search.
+        QStringList triggers, indexes;
+        if (conn.dialect() == Dialect::PostgreSQL) {
+            Query q(conn);
+            q.setSql(QStringLiteral("select indexname, indexdef from pg_indexes where tablename='goods' "
+                                    "and indexname='goods_trgm'"));
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                indexes << q.field(1).toString();
+            if (!indexes.isEmpty()) {
+                QSqlQuery drop(conn.database());
+                if (!drop.exec(QStringLiteral("drop index goods_trgm")))
+                    throw SqlError(drop.lastError().databaseText(), drop.lastQuery());
+            }
+        } else {
             Query q(conn);
             q.setSql(QStringLiteral("select name, sql from sqlite_master where type='trigger' and tbl_name='goods' "
                                     "and name like 'goods_fts%'"));
@@ -254,9 +341,9 @@ void GenerateGoods(Connection& conn, int count, unsigned seed) {
             }
         }
 
-        Stmt goods(conn, QStringLiteral("insert into goods(spno, spname, spmodal, spdw, hlpcode, barcode, typeno, brandno, "
-                                        "inprice, xsprice, lsprice, vipprice, score) "
-                                        "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        BulkInsert goods(conn, QStringLiteral("goods(spno, spname, spmodal, spdw, hlpcode, barcode, typeno, brandno, "
+                                              "inprice, xsprice, lsprice, vipprice, score)"),
+                         13);
         const auto& leaves = Leaves();
         QHash<QString, int> used; // name + model -> times generated
         for (int i = 0; i < count; ++i) {
@@ -286,9 +373,16 @@ void GenerateGoods(Connection& conn, int count, unsigned seed) {
             const double size = leaf.models.size() > 1 ? double(mi) / double(leaf.models.size() - 1) : 0.5;
             const double in = Money(std::max(0.5, (leaf.minPrice + (leaf.maxPrice - leaf.minPrice) * size) * real(0.85, 1.15)));
             const double ls = Money(in * real(1.15, 1.6));
-            goods.run(ZeroPadInt(n + 1, 8), name, modal, Utf8(unit), help, ean, leafCode[li],
-                      QStringLiteral("B") + ZeroPadInt(b + 1, 3), in, Money(in * 1.08), ls, Money(ls * 0.95),
-                      std::floor(ls / 10));
+            goods.add({ZeroPadInt(n + 1, 8), name, modal, Utf8(unit), help, ean, leafCode[li],
+                       QStringLiteral("B") + ZeroPadInt(b + 1, 3), in, Money(in * 1.08), ls, Money(ls * 0.95),
+                       std::floor(ls / 10)});
+        }
+        goods.flush();
+
+        for (const QString& sql : std::as_const(indexes)) {
+            QSqlQuery create(conn.database());
+            if (!create.exec(sql))
+                throw SqlError(create.lastError().databaseText(), sql);
         }
 
         if (!triggers.isEmpty()) {

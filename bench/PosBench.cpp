@@ -17,6 +17,13 @@
 // Figures are medians of single operations.
 //
 //   bench_pos --benchmark_filter=100k        only the smaller shop
+//
+// bench_pos_pg is the same program against a throwaway PostgreSQL server (initdb
+// and pg_ctl in a temporary directory, its Unix socket there; the test servers'
+// settings: fsync, synchronous_commit and full_page_writes off). Each shop is a
+// database of its own on that server, and "bare_ms" is the same rows written
+// with libpq on a connection of its own: BEGIN, each statement prepared once and
+// sent with PQexecPrepared (one round trip each, as the save sends them), COMMIT.
 
 #include "Generator.h"
 
@@ -34,7 +41,12 @@
 #include <QSqlDriver>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#ifdef TALLO_BENCH_PG
+#include "support/PgServer.h"
+#include <libpq-fe.h>
+#else
 #include <sqlite3.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -50,8 +62,17 @@
 
 namespace {
 
+#ifdef TALLO_BENCH_PG
+// The server of this run, started by main().
+PgServer*& Server() {
+    static PgServer* server = nullptr;
+    return server;
+}
+#endif
+
 struct Shop {
     QTemporaryDir dir;
+    QString target; // the database file, or the server database's URI
     std::unique_ptr<TdmMain> dm;
     std::vector<QString> barcodes; // of random items
     std::vector<QString> codes;
@@ -70,10 +91,14 @@ Shop& Data(int goods) {
     std::unique_ptr<Shop>& shop = Shops()[goods];
     if (!shop) {
         shop = std::make_unique<Shop>();
-        const QString path = QDir(shop->dir.path()).filePath(QStringLiteral("vendra.db"));
-        CreateDeliveredDatabase(path, true);
+#ifdef TALLO_BENCH_PG
+        shop->target = Server()->freshDatabase();
+#else
+        shop->target = QDir(shop->dir.path()).filePath(QStringLiteral("vendra.db"));
+        CreateDeliveredDatabase(shop->target, true);
+#endif
         shop->dm = std::make_unique<TdmMain>();
-        shop->dm->Connect(path);
+        shop->dm->Connect(shop->target);
         dmMain = shop->dm.get();
         CurOperNo = QStringLiteral("001");
         CurOperName = QStringLiteral("admin");
@@ -85,7 +110,16 @@ Shop& Data(int goods) {
                                               "values('01', '金卡', 'ZK', 0.88, 'JE', 10)"));
         shop->dm->conn.execute(QStringLiteral("insert into member(membercode, membername, typeno, qcscore, state) "
                                               "values('M0001', '张三', '01', 0, '正常')"));
+#ifdef TALLO_BENCH_PG
+        // The planner's figures for the tables just filled, as autovacuum would
+        // soon gather them on a live server.
+        if (QSqlQuery analyze(shop->dm->conn.database()); !analyze.exec(QStringLiteral("analyze"))) {
+            std::fprintf(stderr, "analyze failed\n");
+            std::exit(1);
+        }
+#else
         shop->dm->conn.execute(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+#endif
         ::sync(); // measure commits, not the write-back of the generated data
 
         Query q(shop->dm->conn);
@@ -170,6 +204,76 @@ void RingUp(Shop& shop, SaleBill& sale, std::size_t& i) {
         sale.AddItem(shop.codes[i++ % shop.codes.size()]);
 }
 
+#ifdef TALLO_BENCH_PG
+// The rows of that save, written with libpq on a connection of its own: every
+// statement prepared once, one round trip each.
+class BareWriter {
+public:
+    explicit BareWriter(const QString& uri) : m_pg(PQconnectdb(uri.toUtf8().constData())) {
+        if (PQstatus(m_pg) != CONNECTION_OK)
+            fail("connect");
+        prepare("begin", "BEGIN", 0);
+        prepare("commit", "COMMIT", 0);
+        prepare("djsk", "insert into djsk(pid,xh,skno,skname,skje,skcode,mm) values($1,$2,$3,$4,$5,'','')", 5);
+        prepare("member", "update member set hjscore=coalesce(hjscore,0)+$1, hjje=coalesce(hjje,0)+$2 "
+                          "where membercode=$3", 3);
+        prepare("djm", "insert into djm(pid,djtype,djno,djdate,psn_dj,membercode,hjje,skje,zlje,score) "
+                       "values($1,'203',$2,'2024-03-05 10:00:00','admin','M0001',$3,$4,$5,$6)", 6);
+        prepare("params", "update djparams set maxno=$1 where djtype='203'", 1);
+        prepare("djd", "insert into djd(pid,xh,spno,sl,price1,zkd,price,je,opertype) "
+                       "values($1,$2,$3,1,$4,0.88,$5,$6,'销售')", 6);
+        prepare("bala", "insert into bala(spno) values($1) on conflict do nothing", 1);
+        prepare("lssl", "update bala set lssl=coalesce(lssl,0)+1 where spno=$1", 1);
+    }
+    ~BareWriter() { PQfinish(m_pg); }
+    BareWriter(const BareWriter&) = delete;
+    BareWriter& operator=(const BareWriter&) = delete;
+
+    void write(int pid, int number, const std::vector<QByteArray>& codes) {
+        const QByteArray id = QByteArray::number(pid);
+        run("begin", {});
+        for (int xh = 1; xh <= 2; ++xh)
+            run("djsk", {id, QByteArray::number(xh), xh == 1 ? "BANK" : "CASH", xh == 1 ? "银行卡" : "现金", "50"});
+        run("member", {"10", "100", "M0001"});
+        run("djm", {id, "LS" + QByteArray::number(number).rightJustified(8, '0'), "100", "105", "5", "10"});
+        run("params", {QByteArray::number(number)});
+        for (int xh = 1; xh <= int(codes.size()); ++xh) {
+            const QByteArray& code = codes[std::size_t(xh - 1)];
+            run("djd", {id, QByteArray::number(xh), code, "10", "8.8", "8.8"});
+            run("bala", {code});
+            run("lssl", {code});
+        }
+        run("commit", {});
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) {
+        std::fprintf(stderr, "bare %s failed: %s\n", what, PQerrorMessage(m_pg));
+        std::exit(1);
+    }
+    void prepare(const char* name, const char* sql, int params) {
+        PGresult* r = PQprepare(m_pg, name, sql, params, nullptr);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            fail(name);
+    }
+    void run(const char* name, const std::vector<QByteArray>& values) {
+        std::vector<const char*> v;
+        for (const QByteArray& b : values)
+            v.push_back(b.constData());
+        PGresult* r = PQexecPrepared(m_pg, name, int(v.size()), v.data(), nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            fail(name);
+    }
+
+    PGconn* m_pg;
+};
+
+BareWriter* NewBareWriter(Shop& shop) { return new BareWriter(shop.target); }
+#else
 // The rows of that save, written with statements prepared once.
 class BareWriter {
 public:
@@ -260,6 +364,9 @@ sqlite3* Handle(Connection& conn) {
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+BareWriter* NewBareWriter(Shop&) { return new BareWriter(Handle(dmMain->conn)); }
+#endif
+
 // The same rows through the house data layer, every statement prepared once.
 class LayerWriter {
 public:
@@ -336,7 +443,8 @@ int MaxNo() {
 }
 
 void SaveSaleBench(benchmark::State& state, Shop& shop) {
-    BareWriter bare(Handle(dmMain->conn));
+    const std::unique_ptr<BareWriter> writer(NewBareWriter(shop));
+    BareWriter& bare = *writer;
     LayerWriter layer(dmMain->conn);
     std::vector<double> save, bareTimes, layerTimes;
     std::size_t i = 0;
@@ -393,11 +501,23 @@ template <typename F> void Register(const std::string& name, F f, int iterations
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+#ifdef TALLO_BENCH_PG
+    PgServer server;
+    if (QString error; !server.start(&error)) {
+        std::fprintf(stderr, "the PostgreSQL server did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    Server() = &server;
+#endif
     Register("ScanToLine", ScanToLine);
     Register("SaveSale", SaveSaleBench, 200);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     dmMain = nullptr;
     Shops().clear();
+#ifdef TALLO_BENCH_PG
+    PgEnvironment().TearDown(); // closes the server's administration connection
+    Server() = nullptr;
+#endif
     return 0;
 }
