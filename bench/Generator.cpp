@@ -1,5 +1,7 @@
 #include "Generator.h"
 
+#include "app/Database.h"
+#include "app/MainDM.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
@@ -8,6 +10,8 @@
 #include "lib/MyFun.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -603,4 +607,18 @@ GeneratedBills GenerateBills(Connection& conn, int lines, QDate from, QDate to, 
         }
     });
     return out;
+}
+
+bool OpenBenchShop(const QString& dir, QString& path, std::unique_ptr<TdmMain>& dm) {
+    const QString kept = qEnvironmentVariable("TALLO_BENCH_DB");
+    path = kept.isEmpty() ? QDir(dir).filePath(QStringLiteral("vendra.db")) : kept;
+    const bool reuse = !kept.isEmpty() && QFile::exists(kept);
+    if (!reuse)
+        CreateDeliveredDatabase(path, true);
+    dm = std::make_unique<TdmMain>();
+    dm->Connect(path);
+    dmMain = dm.get();
+    CurOperNo = QStringLiteral("001");
+    CurOperName = QStringLiteral("admin");
+    return reuse;
 }

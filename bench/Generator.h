@@ -6,8 +6,17 @@
 // its own (or in the caller's, when one is open) with prepared statements.
 
 #include <QDate>
+#include <QString>
+#include <memory>
 
 class Connection;
+class TdmMain;
+
+// The shop database of a benchmark: the file TALLO_BENCH_DB names, kept between
+// runs (used again when it exists), else a new file vendra.db in dir. Opened as
+// dmMain with operator 001 logged in. Returns true when a kept file is used again
+// (nothing to generate).
+bool OpenBenchShop(const QString& dir, QString& path, std::unique_ptr<TdmMain>& dm);
 
 // Adds count goods (codes continue after the goods already there, as 8 digits):
 // three levels of categories under the GOODSTYPE rule, brands, Chinese names

@@ -65,17 +65,7 @@ Shop& TheShop() {
     if (!shop) {
         shop = std::make_unique<Shop>();
         // TALLO_BENCH_DB keeps the generated shop in that file and uses it again.
-        const QString kept = qEnvironmentVariable("TALLO_BENCH_DB");
-        shop->path = kept.isEmpty() ? QDir(shop->dir.path()).filePath(QStringLiteral("vendra.db")) : kept;
-        const bool reuse = !kept.isEmpty() && QFile::exists(kept);
-        if (!reuse)
-            CreateDeliveredDatabase(shop->path, true);
-        shop->dm = std::make_unique<TdmMain>();
-        shop->dm->Connect(shop->path);
-        dmMain = shop->dm.get();
-        CurOperNo = QStringLiteral("001");
-        CurOperName = QStringLiteral("admin");
-        if (reuse)
+        if (OpenBenchShop(shop->dir.path(), shop->path, shop->dm))
             return *shop;
         QElapsedTimer t;
         t.start();

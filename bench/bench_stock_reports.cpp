@@ -79,17 +79,7 @@ Shop& TheShop() {
     const QDate today = QDate::currentDate();
     const QDate thisMonth(today.year(), today.month(), 1);
     shop->month = MonthPeriod(thisMonth.addMonths(-1));
-    const QString kept = qEnvironmentVariable("TALLO_BENCH_DB");
-    shop->path = kept.isEmpty() ? QDir(shop->dir.path()).filePath(QStringLiteral("vendra.db")) : kept;
-    const bool reuse = !kept.isEmpty() && QFile::exists(kept);
-    if (!reuse)
-        CreateDeliveredDatabase(shop->path, true);
-    shop->dm = std::make_unique<TdmMain>();
-    shop->dm->Connect(shop->path);
-    dmMain = shop->dm.get();
-    CurOperNo = QStringLiteral("001");
-    CurOperName = QStringLiteral("admin");
-    if (reuse)
+    if (OpenBenchShop(shop->dir.path(), shop->path, shop->dm))
         return *shop;
 
     QElapsedTimer t;
