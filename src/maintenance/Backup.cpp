@@ -65,25 +65,17 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TfrmModalBase(parent) {
     grid->addWidget(btnDir, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    auto* inner = new QVBoxLayout(group);
-    inner->setSpacing(10);
-    inner->addLayout(grid);
-    inner->addSpacing(4);
-    inner->addWidget(MakeNote(group, QStringLiteral("为安全起见，建议每天备份数据！"), true));
-    inner->addWidget(MakeNote(group, QStringLiteral("备份文件的后缀为 .bak，压缩格式，支持winzip，winrar解压")));
-    inner->addWidget(MakeNote(group, QStringLiteral("备份文件名份格式为：jxc_ls_yyyyMMdd_HHmmss.bak。")));
-
     btnBackup = new QPushButton(QStringLiteral("备份(&B)"), this);
     btnBackup->setObjectName(QStringLiteral("btnBackup"));
     btnBackup->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 16, 18, 14);
-    layout->setSpacing(14);
-    layout->addWidget(group);
-    layout->addLayout(MakeButtonRow({btnBackup, btnCancel}));
+    LayOutGroupWindow(this, group, grid,
+                      {{QStringLiteral("为安全起见，建议每天备份数据！"), true},
+                       {QStringLiteral("备份文件的后缀为 .bak，压缩格式，支持winzip，winrar解压")},
+                       {QStringLiteral("备份文件名份格式为：jxc_ls_yyyyMMdd_HHmmss.bak。")}},
+                      {btnBackup, btnCancel});
 
     connect(btnDir, &QToolButton::clicked, this, &TfrmBackup::btnDirClick);
     connect(btnBackup, &QPushButton::clicked, this, &TfrmBackup::btnBackupClick);

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +38,22 @@ QHBoxLayout* MakeButtonRow(std::initializer_list<QPushButton*> buttons) {
         row->addWidget(b);
     }
     return row;
+}
+
+void LayOutGroupWindow(QWidget* window, QGroupBox* group, QLayout* controls, const QList<Note>& notes,
+                       std::initializer_list<QPushButton*> buttons) {
+    auto* inner = new QVBoxLayout(group);
+    inner->setSpacing(10);
+    inner->addLayout(controls);
+    inner->addSpacing(4);
+    for (const Note& n : notes)
+        inner->addWidget(MakeNote(group, n.text, n.warning));
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(18, 16, 18, 14);
+    layout->setSpacing(14);
+    layout->addWidget(group);
+    layout->addLayout(MakeButtonRow(buttons));
 }
 
 ProgressFn ProgressTo(QProgressBar* bar) {

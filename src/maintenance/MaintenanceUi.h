@@ -11,8 +11,10 @@
 #include <QString>
 #include <initializer_list>
 
+class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 class QWidget;
@@ -22,6 +24,16 @@ QProgressBar* MakeProgressBar(QWidget* parent, const QString& name);
 QLabel* MakeNote(QWidget* parent, const QString& text, bool warning = false);
 // The buttons at the right of a row, all of one width.
 QHBoxLayout* MakeButtonRow(std::initializer_list<QPushButton*> buttons);
+
+// A note line: its text, and whether it is a warning.
+struct Note {
+    QString text;
+    bool warning = false;
+};
+// The window body of the backup and restore windows: the group holding the
+// controls' grid and the notes under it, then the button row.
+void LayOutGroupWindow(QWidget* window, QGroupBox* group, QLayout* controls, const QList<Note>& notes,
+                       std::initializer_list<QPushButton*> buttons);
 
 // Sets the bar and repaints the window, without taking any key or click.
 ProgressFn ProgressTo(QProgressBar* bar);

@@ -46,25 +46,17 @@ TfrmRestore::TfrmRestore(QWidget* parent) : TfrmModalBase(parent) {
     grid->addWidget(pbRestore, 0, 1);
     grid->setColumnStretch(1, 1);
 
-    auto* inner = new QVBoxLayout(group);
-    inner->setSpacing(10);
-    inner->addLayout(grid);
-    inner->addSpacing(4);
-    inner->addWidget(MakeNote(group, QStringLiteral("恢复数据之前要慎重！"), true));
-    inner->addWidget(MakeNote(group, QStringLiteral("恢复数据后，系统当前的数据将被取代")));
-    inner->addWidget(MakeNote(group, QStringLiteral("恢复数据时，应选择最后一次生成的最新备份文件")));
-
     btnRestore = new QPushButton(QStringLiteral("恢复(&R)"), this);
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
     btnRestore->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 16, 18, 14);
-    layout->setSpacing(14);
-    layout->addWidget(group);
-    layout->addLayout(MakeButtonRow({btnRestore, btnCancel}));
+    LayOutGroupWindow(this, group, grid,
+                      {{QStringLiteral("恢复数据之前要慎重！"), true},
+                       {QStringLiteral("恢复数据后，系统当前的数据将被取代")},
+                       {QStringLiteral("恢复数据时，应选择最后一次生成的最新备份文件")}},
+                      {btnRestore, btnCancel});
 
     connect(btnRestore, &QPushButton::clicked, this, &TfrmRestore::btnRestoreClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
