@@ -117,24 +117,6 @@ Shop& Data(int goods) {
     return *shop;
 }
 
-std::string SizeName(int goods) {
-    if (goods == 1000000)
-        return "1M";
-    if (goods == 100000)
-        return "100k";
-    return std::to_string(goods);
-}
-
-std::vector<int> Sizes() {
-    std::vector<int> sizes;
-    for (const QString& n : qEnvironmentVariable("TALLO_BENCH_GOODS").split(u',', Qt::SkipEmptyParts))
-        if (const int v = n.trimmed().toInt(); v > 0)
-            sizes.push_back(v);
-    if (sizes.empty())
-        sizes = {1000000};
-    return sizes;
-}
-
 // "zip -1 -q out.zip vendra.db", run in the database's folder.
 double ZipCliMs(Shop& shop) {
     const QString out = QDir(shop.dir).filePath(QStringLiteral("cli.zip"));
@@ -313,8 +295,8 @@ int RunTill(const QString& path) {
 }
 
 template <typename F> void Register(const std::string& name, F f) {
-    for (int goods : Sizes()) {
-        benchmark::RegisterBenchmark((name + "/" + SizeName(goods)).c_str(),
+    for (int goods : BenchSizes({1000000})) {
+        benchmark::RegisterBenchmark((name + "/" + BenchSizeName(goods)).c_str(),
                                      [f, goods](benchmark::State& state) { f(state, Data(goods)); })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()

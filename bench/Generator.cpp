@@ -622,3 +622,19 @@ bool OpenBenchShop(const QString& dir, QString& path, std::unique_ptr<TdmMain>& 
     CurOperName = QStringLiteral("admin");
     return reuse;
 }
+
+std::vector<int> BenchSizes(const std::vector<int>& defaults) {
+    std::vector<int> sizes;
+    for (const QString& n : qEnvironmentVariable("TALLO_BENCH_GOODS").split(u',', Qt::SkipEmptyParts))
+        if (const int v = n.trimmed().toInt(); v > 0)
+            sizes.push_back(v);
+    return sizes.empty() ? defaults : sizes;
+}
+
+std::string BenchSizeName(int goods) {
+    if (goods == 1000000)
+        return "1M";
+    if (goods == 100000)
+        return "100k";
+    return std::to_string(goods);
+}

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 #include <memory>
+#include <string>
+#include <vector>
 
 class Connection;
 class TdmMain;
@@ -41,3 +43,9 @@ struct GeneratedBills {
 // counter equals the sum of its bills. Needs goods; adds a few suppliers when there
 // are none.
 GeneratedBills GenerateBills(Connection& conn, int lines, QDate from, QDate to, unsigned seed = 1);
+
+// The shop sizes a benchmark runs: the numbers in TALLO_BENCH_GOODS ("2000"
+// runs a small shop, as the checks that a benchmark ends cleanly do), else
+// defaults; and a size's name in the benchmark's name ("100k", "1M").
+std::vector<int> BenchSizes(const std::vector<int>& defaults);
+std::string BenchSizeName(int goods);

@@ -140,26 +140,6 @@ Shop& Data(int goods) {
     return *shop;
 }
 
-std::string SizeName(int goods) {
-    if (goods == 1000000)
-        return "1M";
-    if (goods == 100000)
-        return "100k";
-    return std::to_string(goods);
-}
-
-// The shop sizes: 100k and 1M goods, or the numbers in TALLO_BENCH_GOODS
-// ("2000" runs a small shop, as the test that the program ends cleanly does).
-std::vector<int> Sizes() {
-    std::vector<int> sizes;
-    for (const QString& n : qEnvironmentVariable("TALLO_BENCH_GOODS").split(u',', Qt::SkipEmptyParts))
-        if (const int v = n.trimmed().toInt(); v > 0)
-            sizes.push_back(v);
-    if (sizes.empty())
-        sizes = {100000, 1000000};
-    return sizes;
-}
-
 double Median(std::vector<double> v) {
     if (v.empty())
         return 0;
@@ -487,8 +467,8 @@ void SaveSaleBench(benchmark::State& state, Shop& shop) {
 }
 
 template <typename F> void Register(const std::string& name, F f, int iterations = 0) {
-    for (int goods : Sizes()) {
-        auto* b = benchmark::RegisterBenchmark((name + "/" + SizeName(goods)).c_str(),
+    for (int goods : BenchSizes({100000, 1000000})) {
+        auto* b = benchmark::RegisterBenchmark((name + "/" + BenchSizeName(goods)).c_str(),
                                                [f, goods](benchmark::State& state) { f(state, Data(goods)); });
         b->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
         if (iterations > 0)
