@@ -95,29 +95,23 @@ QString Quoted(const QString& name) {
 void ServerExec(Connection& server, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(server.database());
     if (!q.prepare(sql))
-        throw SqlError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText(),
-                       sql);
+        throw SqlError::fromQt(q.lastError(), sql);
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw SqlError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText(),
-                       sql);
+        throw SqlError::fromQt(q.lastError(), sql);
+}
+
+// The first value of a statement of the server's own dialect.
+QVariant ServerValue(Connection& server, const QString& sql) {
+    QSqlQuery q(server.database());
+    if (!q.exec(sql) || !q.next())
+        throw SqlError::fromQt(q.lastError(), sql);
+    return q.value(0);
 }
 
 qlonglong ServerScalar(Connection& server, const QString& sql) {
-    QSqlQuery q(server.database());
-    if (!q.exec(sql) || !q.next())
-        throw SqlError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText(),
-                       sql);
-    return q.value(0).toLongLong();
-}
-
-QString ServerText(Connection& server, const QString& sql) {
-    QSqlQuery q(server.database());
-    if (!q.exec(sql) || !q.next())
-        throw SqlError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText(),
-                       sql);
-    return q.value(0).toString();
+    return ServerValue(server, sql).toLongLong();
 }
 
 struct TableCopy {
@@ -269,8 +263,9 @@ int AdminMigrate(const QString& filePath, const QStringList& args, QTextStream& 
             // The number the server gives next must follow the file's counter.
             QSqlQuery q(server.database());
             q.exec(QStringLiteral("select last_value, is_called from %1")
-                       .arg(ServerText(server, QStringLiteral("select pg_get_serial_sequence('%1','%2')")
-                                                   .arg(t.table, t.identity))));
+                       .arg(ServerValue(server, QStringLiteral("select pg_get_serial_sequence('%1','%2')")
+                                                    .arg(t.table, t.identity))
+                                .toString()));
             const qlonglong last = q.next() ? q.value(0).toLongLong() - (q.value(1).toBool() ? 0 : 1) : -1;
             if (last < t.counter) {
                 line += QStringLiteral("（自动编号停在 %1，文件中为 %2）").arg(last).arg(t.counter);
