@@ -453,18 +453,16 @@ bool TfrmParams::checkEscPos() {
 bool TfrmParams::checkScaleLayout() {
     const ScaleLayout l =
         TypedLayout(edtScalePrefix, edtScaleCodeLen, edtScaleValueLen, cboScaleKind, edtScaleDec);
-    const QString problem = l.problem();
+    ScaleLayout::Part part = ScaleLayout::Part::None;
+    const QString problem = l.problem(&part);
     if (problem.isEmpty())
         return true;
     Messages::information(problem, QString());
     pages->setCurrentIndex(2);
-    QLineEdit* box = edtScalePrefix;
-    if (problem.contains(QStringLiteral("商品编码位数")))
-        box = edtScaleCodeLen;
-    else if (problem.contains(QStringLiteral("小数位数")))
-        box = edtScaleDec;
-    else if (problem.contains(QStringLiteral("金额（重量）位数")) || problem.contains(QStringLiteral("超过了12位")))
-        box = edtScaleValueLen;
+    QLineEdit* box = part == ScaleLayout::Part::CodeDigits    ? static_cast<QLineEdit*>(edtScaleCodeLen)
+                     : part == ScaleLayout::Part::ValueDigits ? static_cast<QLineEdit*>(edtScaleValueLen)
+                     : part == ScaleLayout::Part::Decimals    ? static_cast<QLineEdit*>(edtScaleDec)
+                                                              : edtScalePrefix;
     box->setFocus();
     box->selectAll();
     return false;

@@ -97,21 +97,27 @@ double QuantityForAmount(double amount, double lsprice) {
 
 } // namespace
 
-QString ScaleLayout::problem() const {
+QString ScaleLayout::problem(Part* part) const {
+    auto found = [part](Part p, const QString& text) {
+        if (part)
+            *part = p;
+        return text;
+    };
     if (prefix.isEmpty())
-        return {};
+        return found(Part::None, {});
     if (!AllDigits(prefix) || prefix.size() > 3)
-        return QStringLiteral("条码秤前缀应为1至3位数字（为空则不识别条码秤条码）");
+        return found(Part::Prefix, QStringLiteral("条码秤前缀应为1至3位数字（为空则不识别条码秤条码）"));
     if (codeDigits < 1 || codeDigits > 10)
-        return QStringLiteral("条码秤商品编码位数应为1至10位");
+        return found(Part::CodeDigits, QStringLiteral("条码秤商品编码位数应为1至10位"));
     if (valueDigits < 1 || valueDigits > 7)
-        return QStringLiteral("条码秤金额（重量）位数应为1至7位");
+        return found(Part::ValueDigits, QStringLiteral("条码秤金额（重量）位数应为1至7位"));
     const int used = int(prefix.size()) + codeDigits + valueDigits;
     if (used > kEanLength - 1)
-        return QStringLiteral("前缀、商品编码和金额（重量）共%1位，超过了12位（第13位是校验位）").arg(used);
+        return found(Part::ValueDigits,
+                     QStringLiteral("前缀、商品编码和金额（重量）共%1位，超过了12位（第13位是校验位）").arg(used));
     if (decimals < 0 || decimals > 4 || decimals > valueDigits)
-        return QStringLiteral("条码秤小数位数应为0至4位，且不超过金额（重量）位数");
-    return {};
+        return found(Part::Decimals, QStringLiteral("条码秤小数位数应为0至4位，且不超过金额（重量）位数"));
+    return found(Part::None, {});
 }
 
 ScaleLayout LoadScaleLayout() {

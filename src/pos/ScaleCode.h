@@ -32,8 +32,11 @@ struct ScaleLayout {
     int decimals = 2;
 
     bool enabled() const { return !prefix.isEmpty(); }
-    // Why the layout cannot be used, in Chinese; "" when it can.
-    QString problem() const;
+    // The part of the layout a problem is about.
+    enum class Part { None, Prefix, CodeDigits, ValueDigits, Decimals };
+    // Why the layout cannot be used, in Chinese; "" when it can. part, when
+    // given, is set to the part to correct (None when usable).
+    QString problem(Part* part = nullptr) const;
     bool operator==(const ScaleLayout&) const = default;
 };
 

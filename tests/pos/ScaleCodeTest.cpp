@@ -86,6 +86,20 @@ TEST(ScaleCodeRules, LayoutsThatCannotWorkSaySo) {
               U("前缀、商品编码和金额（重量）共13位，超过了12位（第13位是校验位）"));
     EXPECT_EQ(Layout("2", 6, 2, ScaleValueKind::Weight, 3).problem(),
               U("条码秤小数位数应为0至4位，且不超过金额（重量）位数"));
+
+    // The part to correct, for the box the settings window focuses.
+    using Part = ScaleLayout::Part;
+    const std::pair<ScaleLayout, Part> parts[] = {
+        {kDefault, Part::None},
+        {Layout("2a", 6, 5, ScaleValueKind::Amount, 2), Part::Prefix},
+        {Layout("2", 0, 5, ScaleValueKind::Amount, 2), Part::CodeDigits},
+        {Layout("22", 6, 5, ScaleValueKind::Amount, 2), Part::ValueDigits},
+        {Layout("2", 6, 2, ScaleValueKind::Weight, 3), Part::Decimals}};
+    for (const auto& [layout, want] : parts) {
+        Part got = Part::Prefix;
+        layout.problem(&got);
+        EXPECT_EQ(got, want) << layout.prefix.toStdString() << " " << layout.codeDigits << " " << layout.valueDigits;
+    }
 }
 
 class ScaleCodeTest : public PosTest {
