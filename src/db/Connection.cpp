@@ -156,6 +156,15 @@ Connection::~Connection() {
         QSqlDatabase::removeDatabase(m_name);
 }
 
+pg_conn* Connection::pgConn() {
+    if (m_dialect != Dialect::PostgreSQL || !m_db.isOpen())
+        return nullptr;
+    const QVariant v = m_db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0)
+        return *static_cast<pg_conn* const*>(v.constData());
+    return nullptr;
+}
+
 bool Connection::isServerUri(const QString& target) {
     return target.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
            target.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);

@@ -12,6 +12,7 @@
 
 class Query;
 struct sqlite3_stmt;
+struct pg_conn;
 
 // Our stand-in for the one ADO connection of the program. Owns one
 // QSqlDatabase; every Query and Transaction works through it.
@@ -83,6 +84,9 @@ public:
     const Statement& statement(const QString& jetSql);
 
     QSqlDatabase& database() { return m_db; }
+    // The server connection under QtSql's driver (libpq's PGconn), for the
+    // data layer's own statements on PostgreSQL; nullptr on SQLite or closed.
+    pg_conn* pgConn();
 
 private:
     friend class Query;
