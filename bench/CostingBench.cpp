@@ -2,12 +2,14 @@
 // opening balances, a February of 250k bill lines and a March of 1M bill lines
 // (purchases, front-desk sales with returns, stock-takes). Purchase lines carry
 // batch codes and sale lines name a purchase or an opening batch, so the batch
-// method has work to do. The data is generated once into a temporary file (the
-// time is printed, not measured).
+// method has work to do. The data is generated once into a temporary file, or
+// kept in the file TALLO_BENCH_DB names (the time is printed, not measured).
+// bench_costing_pg moves that shop onto a throwaway PostgreSQL server with
+// tallo-admin migrate and costs it there.
 //
 // Each iteration is a whole run as the cost window or tallo-admin does it: one
-// transaction, the method over March, commit. Running a month again writes the
-// same values, so iterations are alike.
+// transaction, the method over March, commit; either the month's first costing
+// (its costs cleared before, untimed) or the month costed again.
 //
 //   bench_costing --benchmark_filter=Fifo
 
@@ -89,6 +91,10 @@ void Generate(Connection& c) {
                                  "(select f.pccode from first_batch f where f.spno=djd.spno)) "
                                  "where pid in (select pid from djm where djtype='203')"));
         c.execute(QStringLiteral("drop table first_batch"));
+        // Every other issue line (items never purchased, stock-take losses) takes
+        // its item's opening batch: the batch method costs only months whose issue
+        // lines all name a batch.
+        c.execute(QStringLiteral("update djd set pccode='000-'||spno where pccode is null or pccode=''"));
         tr.commit();
     }
     c.execute(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
@@ -151,10 +157,31 @@ DataSet& Data() {
     return *set;
 }
 
+// March's line costs and the goods' positions cleared, as before the month's
+// first costing.
+void ClearCosts() {
+    Transaction t(dmMain->conn);
+    dmMain->conn.execute(QStringLiteral("update djd set cbje=null, outsl=null where pid in (select pid from djm "
+                                        "where djdate between '2024-03-01 00:00:00' and '2024-03-31 23:59:59')"));
+    dmMain->conn.execute(QStringLiteral("update goods set cbsl=0, cbje=0, qcsl=0, qcje=0"));
+    t.commit();
+}
+
+// first: every run costs a month not costed before (the costs are cleared
+// before it, not timed); else the month is costed again with the same method,
+// which writes the same values.
 void Cost(benchmark::State& state, const char* method) {
     DataSet& d = Data();
-    for (auto _ : state)
+    const bool first = state.range(0) != 0;
+    RunCosting(kMarch, QString::fromLatin1(method), false);
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            ClearCosts();
+            state.ResumeTiming();
+        }
         RunCosting(kMarch, QString::fromLatin1(method), false);
+    }
     state.counters["lines"] = d.monthLines;
 }
 
@@ -178,9 +205,10 @@ void BM_RebuildBalaCounters(benchmark::State& state) {
     state.counters["lines"] = Count(QStringLiteral("select count(*) from djd"));
 }
 
-BENCHMARK(BM_CalcCostAverage)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CalcCostFifo)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CalcCostBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument 1: the month's first costing; 0: costed again.
+BENCHMARK(BM_CalcCostAverage)->ArgName("first")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CalcCostFifo)->ArgName("first")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CalcCostBatch)->ArgName("first")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RebuildBalaCounters)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

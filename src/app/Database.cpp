@@ -168,6 +168,23 @@ void EnsureGoodsTrigramIndex(Connection& conn) {
     }
 }
 
+// On the server a row that changes gets a new version, which goes on the same
+// page when there is room: then no index is touched. The month costing rewrites
+// the cost columns of a month's bill lines and of the goods at once, so those
+// tables keep room on every page for a new version of each row.
+const char* const kPostgresStorage =
+    "alter table djd set (fillfactor=50);"
+    "alter table goods set (fillfactor=50);";
+
+bool HasCostingStorage(Connection& conn) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pg_class c join pg_namespace n on n.oid=c.relnamespace "
+                            "where n.nspname=current_schema() and c.relname='djd' "
+                            "and 'fillfactor=50'=any(c.reloptions)"));
+    q.open();
+    return q.field(0).toInt() > 0;
+}
+
 // Builds the delivered schema and rows inside the caller's transaction.
 void CreateSchema(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL)
@@ -175,8 +192,10 @@ void CreateSchema(Connection& conn) {
     conn.executeScript(SchemaSql());
     conn.executeScript(SearchTextSql());
     conn.executeScript(SeedSql());
-    if (conn.dialect() == Dialect::PostgreSQL)
+    if (conn.dialect() == Dialect::PostgreSQL) {
         EnsureGoodsTrigramIndex(conn);
+        conn.executeScript(QString::fromLatin1(kPostgresStorage));
+    }
 }
 
 // A server database of tallo-admin init: it must exist (the server's
@@ -216,6 +235,11 @@ void UpdateDatabase(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL && !HasGoodsTrigramIndex(conn) && TrigramsAvailable(conn)) {
         Transaction t(conn);
         EnsureGoodsTrigramIndex(conn);
+        t.commit();
+    }
+    if (conn.dialect() == Dialect::PostgreSQL && !HasCostingStorage(conn)) {
+        Transaction t(conn);
+        conn.executeScript(QString::fromLatin1(kPostgresStorage));
         t.commit();
     }
     // Each step checks for itself whether the file still needs it. The goods

@@ -536,6 +536,23 @@ void LoadOpening(const CostDb& db, Items& items, bool layer) {
 // Purchases (101, 102, 501) at their amounts and sales (201, 202, 203) at their
 // recorded cost, all before sdt, grouped by type and item.
 void AddEarlierMovements(const CostDb& db, Items& items, const QDateTime& sdt, bool layer) {
+    if (db.server()) {
+        // The server adds up each group in the same order (an ordered sum), so
+        // only the sums travel; groups come by type, as they are applied here.
+        Stmt q(db, "select m.djtype, d.spno, sum(d.sl order by m.djdate, m.pid, d.xh),"
+                   " sum(d.je order by m.djdate, m.pid, d.xh), sum(d.cbje order by m.djdate, m.pid, d.xh)"
+                   " from djm m, djd d where m.pid=d.pid and m.djtype in ('101','102','201','202','203','501')"
+                   " and m.djdate<:sdt group by m.djtype, d.spno order by m.djtype");
+        q.bind(":sdt", sdt);
+        while (q.next()) {
+            const int i = items.findInGoods(q, 1);
+            if (i < 0)
+                continue;
+            const double sums[3] = {q.real(2), q.real(3), q.real(4)};
+            AddMovement(items[i], TypeOf(q.text(0)), sums, layer);
+        }
+        return;
+    }
     Stmt q(db, "select m.djtype, d.spno, d.sl, d.je, d.cbje from djm m, djd d"
                " where m.pid=d.pid and m.djtype in ('101','102','201','202','203','501')"
                " and m.djdate<:sdt order by m.djtype, m.djdate, m.pid, d.xh");
@@ -750,7 +767,9 @@ template <class T> class Lend final {
 
 // Hands the computed line values to the server: every line with a value for
 // its first slot, into the session's table tallo_cost_lines (v0, v1; Null where
-// the slot is Null or kept), then runs the update that reads them.
+// the slot is Null or kept), then runs the update that reads them. The updates
+// on the server write only the rows whose values change (a month costed again
+// rewrites little); a row written gets its new version on the same page.
 void WriteLinesToServer(const CostDb& db, const LineResults& lines, const char* update) {
     FreshTempTable(db.pg, "tallo_cost_lines", "pid bigint, xh bigint, v0 double precision, v1 double precision");
     {
@@ -824,10 +843,13 @@ void WriteGoodsToServer(const CostDb& db, const Items& items, bool layer) {
     ServerExec(db.pg, "analyze tallo_cost_goods");
     if (layer) {
         ServerExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje, qcsl=t.qcsl, qcje=t.qcje"
-                          " from tallo_cost_goods t where goods.spno=t.spno");
+                          " from tallo_cost_goods t where goods.spno=t.spno and (goods.cbsl is distinct from t.cbsl"
+                          " or goods.cbje is distinct from t.cbje or goods.qcsl is distinct from t.qcsl"
+                          " or goods.qcje is distinct from t.qcje)");
         ServerExec(db.pg, "update goods set cbsl=0, cbje=0, qcsl=0, qcje=0 where spno is null");
     } else {
-        ServerExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje from tallo_cost_goods t where goods.spno=t.spno");
+        ServerExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje from tallo_cost_goods t where goods.spno=t.spno"
+                          " and (goods.cbsl is distinct from t.cbsl or goods.cbje is distinct from t.cbje)");
         ServerExec(db.pg, "update goods set cbsl=0, cbje=0 where spno is null");
     }
 }
@@ -981,8 +1003,23 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
     LoadOpening(db, items, false);
     AddEarlierMovements(db, items, sdt, false);
 
-    // Purchases of the period, one sum per item over both purchase types.
-    {
+    // Purchases of the period, one sum per item over both purchase types (on
+    // the server the same sums in the same order, added up there).
+    if (db.server()) {
+        Stmt q(db, "select d.spno, sum(d.sl order by m.djtype, m.djdate, m.pid, d.xh),"
+                   " sum(d.je order by m.djtype, m.djdate, m.pid, d.xh) from djm m, djd d"
+                   " where m.pid=d.pid and m.djtype in ('101','102') and m.djdate between :sdt and :edt"
+                   " group by d.spno");
+        q.bind(":sdt", sdt);
+        q.bind(":edt", edt);
+        while (q.next()) {
+            const int i = items.findInGoods(q, 0);
+            if (i < 0)
+                continue;
+            items[i].cbsl = items[i].cbsl + q.real(1);
+            items[i].cbje = items[i].cbje + q.real(2);
+        }
+    } else {
         Stmt q(db, "select d.spno, d.sl, d.je from djm m, djd d"
                    " where m.pid=d.pid and m.djtype in ('101','102') and m.djdate between :sdt and :edt"
                    " order by m.djtype, m.djdate, m.pid, d.xh");
@@ -1021,7 +1058,8 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
             r.value[0] = costs.cost(i, q.real(3));
         }
         WriteLinesToServer(db, lines,
-                           "update djd set cbje=t.v0 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh");
+                           "update djd set cbje=t.v0 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh"
+                           " and djd.cbje is distinct from t.v0");
         return;
     }
     RegisterFunctions(db);
@@ -1214,7 +1252,8 @@ void CalcCostFifo(const QDateTime& sdt, const QDateTime& edt) {
     WriteLines(db, lines,
                "update djd set cbje=tallo_cost_line(pid,xh,0,cbje), outsl=tallo_cost_line(pid,xh,1,outsl)"
                " where pid in (select distinct pid from djm where djdate between :sdt and :edt)",
-               "update djd set cbje=t.v0, outsl=t.v1 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh",
+               "update djd set cbje=t.v0, outsl=t.v1 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh"
+               " and (djd.cbje is distinct from t.v0 or djd.outsl is distinct from t.v1)",
                sdt, edt);
 }
 
@@ -1325,7 +1364,9 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
     WriteLines(db, lines,
                "update djd set cbje=tallo_cost_line(pid,xh,0,cbje)"
                " where pid in (select pid from djm where djdate between :sdt and :edt)",
-               "update djd set cbje=t.v0 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh", sdt, edt);
+               "update djd set cbje=t.v0 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh"
+               " and djd.cbje is distinct from t.v0",
+               sdt, edt);
 }
 
 namespace {
