@@ -536,23 +536,6 @@ void LoadOpening(const CostDb& db, Items& items, bool layer) {
 // Purchases (101, 102, 501) at their amounts and sales (201, 202, 203) at their
 // recorded cost, all before sdt, grouped by type and item.
 void AddEarlierMovements(const CostDb& db, Items& items, const QDateTime& sdt, bool layer) {
-    if (db.server()) {
-        // The server adds up each group in the same order (an ordered sum), so
-        // only the sums travel; groups come by type, as they are applied here.
-        Stmt q(db, "select m.djtype, d.spno, sum(d.sl order by m.djdate, m.pid, d.xh),"
-                   " sum(d.je order by m.djdate, m.pid, d.xh), sum(d.cbje order by m.djdate, m.pid, d.xh)"
-                   " from djm m, djd d where m.pid=d.pid and m.djtype in ('101','102','201','202','203','501')"
-                   " and m.djdate<:sdt group by m.djtype, d.spno order by m.djtype");
-        q.bind(":sdt", sdt);
-        while (q.next()) {
-            const int i = items.findInGoods(q, 1);
-            if (i < 0)
-                continue;
-            const double sums[3] = {q.real(2), q.real(3), q.real(4)};
-            AddMovement(items[i], TypeOf(q.text(0)), sums, layer);
-        }
-        return;
-    }
     Stmt q(db, "select m.djtype, d.spno, d.sl, d.je, d.cbje from djm m, djd d"
                " where m.pid=d.pid and m.djtype in ('101','102','201','202','203','501')"
                " and m.djdate<:sdt order by m.djtype, m.djdate, m.pid, d.xh");
@@ -996,6 +979,53 @@ bool HasRemainder(const PeriodLine& r) {
 
 // ---- the four functions ---------------------------------------------------------------
 
+namespace {
+
+// On the server the cost of an issue line depends only on its item and
+// quantity, and a month's lines repeat few quantities per item: the server
+// lists each item and quantity once, the costs go back in tallo_cost_average
+// and one update gives every line its cost. A line without quantity costs 0
+// (as it reads 0).
+void WriteAverageCostsToServer(const CostDb& db, const Items& items, AverageCosts& costs, const QDateTime& sdt,
+                               const QDateTime& edt) {
+    static const char* const issueBills =
+        " (select pid from djm where djtype in ('201','202','203','301') and djdate between :sdt and :edt)";
+    FreshTempTable(db.pg, "tallo_cost_average", "spno text, sl double precision, cost double precision");
+    {
+        const std::string pairs = std::string("select d.spno, d.sl from djd d where d.sl is not null and d.pid in") +
+                                  issueBills + " group by d.spno, d.sl";
+        Stmt q(db, pairs.c_str());
+        q.bind(":sdt", sdt);
+        q.bind(":edt", edt);
+        bool more = q.next(); // the pairs are read before the copy begins
+        CopyIn copy(db.pg, "copy tallo_cost_average (spno, sl, cost) from stdin");
+        for (; more; more = q.next()) {
+            const int i = items.findInGoods(q, 0);
+            if (i < 0)
+                continue; // not costed: keeps its cost
+            copy.text(q.text(0));
+            copy.number(q.real(1));
+            copy.number(costs.cost(i, q.real(1)));
+            copy.endRow();
+        }
+        copy.finish();
+    }
+    ServerExec(db.pg, "analyze tallo_cost_average");
+    for (const char* update :
+         {"update djd set cbje=t.cost from tallo_cost_average t where djd.spno=t.spno and djd.sl=t.sl"
+          " and djd.cbje is distinct from t.cost and djd.pid in",
+          "update djd set cbje=0 where djd.sl is null and djd.spno in (select spno from goods)"
+          " and djd.cbje is distinct from 0 and djd.pid in"}) {
+        const std::string sql = update + std::string(issueBills);
+        Stmt u(db, sql.c_str());
+        u.bind(":sdt", sdt);
+        u.bind(":edt", edt);
+        u.exec();
+    }
+}
+
+} // namespace
+
 void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
     const CostDb db = CostDatabase();
     Items items;
@@ -1003,23 +1033,8 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
     LoadOpening(db, items, false);
     AddEarlierMovements(db, items, sdt, false);
 
-    // Purchases of the period, one sum per item over both purchase types (on
-    // the server the same sums in the same order, added up there).
-    if (db.server()) {
-        Stmt q(db, "select d.spno, sum(d.sl order by m.djtype, m.djdate, m.pid, d.xh),"
-                   " sum(d.je order by m.djtype, m.djdate, m.pid, d.xh) from djm m, djd d"
-                   " where m.pid=d.pid and m.djtype in ('101','102') and m.djdate between :sdt and :edt"
-                   " group by d.spno");
-        q.bind(":sdt", sdt);
-        q.bind(":edt", edt);
-        while (q.next()) {
-            const int i = items.findInGoods(q, 0);
-            if (i < 0)
-                continue;
-            items[i].cbsl = items[i].cbsl + q.real(1);
-            items[i].cbje = items[i].cbje + q.real(2);
-        }
-    } else {
+    // Purchases of the period, one sum per item over both purchase types.
+    {
         Stmt q(db, "select d.spno, d.sl, d.je from djm m, djd d"
                    " where m.pid=d.pid and m.djtype in ('101','102') and m.djdate between :sdt and :edt"
                    " order by m.djtype, m.djdate, m.pid, d.xh");
@@ -1044,22 +1059,7 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
     costs.items = &items;
     costs.memo.resize(std::size_t(items.size()));
     if (db.server()) {
-        Stmt q(db, "select d.pid, d.xh, d.spno, d.sl from djd d where d.pid in"
-                   " (select pid from djm where djtype in ('201','202','203','301') and djdate between :sdt and :edt)");
-        q.bind(":sdt", sdt);
-        q.bind(":edt", edt);
-        LineResults lines;
-        while (q.next()) {
-            const int i = items.findInGoods(q, 2);
-            if (i < 0)
-                continue;
-            LineResult& r = lines.add(q.integer(0), q.integer(1));
-            r.put[0] = Put::Value;
-            r.value[0] = costs.cost(i, q.real(3));
-        }
-        WriteLinesToServer(db, lines,
-                           "update djd set cbje=t.v0 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh"
-                           " and djd.cbje is distinct from t.v0");
+        WriteAverageCostsToServer(db, items, costs, sdt, edt);
         return;
     }
     RegisterFunctions(db);
