@@ -31,6 +31,9 @@ public:
     // rows; its URI.
     QString freshDatabase();
     void dropDatabase(const QString& uri);
+    // Drops the database of uri and creates it again without our tables, as a
+    // server's administrator hands one over for "tallo-admin init".
+    void recreateEmpty(const QString& uri);
 
     // The one server of this test program (set by the global environment).
     static PgServer* instance();
