@@ -27,6 +27,13 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#ifdef TALLO_BENCH_PG
+#include "support/PgServer.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#endif
+
 #include <cstdio>
 #include <memory>
 
@@ -56,50 +63,89 @@ std::unique_ptr<DataSet>& Holder() {
     return set;
 }
 
+// Goods, opening balances with batches, February and March bills.
+void Generate(Connection& c) {
+    QElapsedTimer t;
+    t.start();
+    GenerateGoods(c, kGoods);
+    GenerateBills(c, kEarlierLines, QDate(2024, 2, 1), QDate(2024, 2, 29), 2);
+    GenerateBills(c, kMonthLines, QDate(2024, 3, 1), QDate(2024, 3, 31), 3);
+    {
+        Transaction tr(c);
+        // Opening balances for every item, each an opening batch of its own.
+        c.execute(QStringLiteral("insert into bala(spno) select spno from goods g "
+                                 "where not exists (select * from bala b where b.spno=g.spno)"));
+        c.execute(QStringLiteral("update bala set qcsl=(rowid*7919)%41, pccode='000-'||spno"));
+        c.execute(QStringLiteral("update bala set qcje=round(qcsl*(select inprice from goods g "
+                                 "where g.spno=bala.spno)*0.97, 2)"));
+        // Purchase lines are batches; half the sale lines name their item's
+        // first purchase batch, the other half its opening batch.
+        c.execute(QStringLiteral("update djd set pccode='101-'||pid||'-'||xh "
+                                 "where pid in (select pid from djm where djtype='101')"));
+        c.execute(QStringLiteral("create temp table first_batch(spno text primary key, pccode text)"));
+        c.execute(QStringLiteral("insert into first_batch select spno, min(pccode) from djd "
+                                 "where pccode like '101-%' group by spno"));
+        c.execute(QStringLiteral("update djd set pccode=iif(xh%2=0, '000-'||spno, "
+                                 "(select f.pccode from first_batch f where f.spno=djd.spno)) "
+                                 "where pid in (select pid from djm where djtype='203')"));
+        c.execute(QStringLiteral("drop table first_batch"));
+        tr.commit();
+    }
+    c.execute(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+    std::fprintf(stderr, "[data] %d goods, %d bill lines in %.1f s\n", kGoods,
+                 Count(QStringLiteral("select count(*) from djd")), t.elapsed() / 1000.0);
+}
+
+#ifdef TALLO_BENCH_PG
+// The server of this run, started by main().
+PgServer*& Server() {
+    static PgServer* server = nullptr;
+    return server;
+}
+
+// The shop file moved onto the server with tallo-admin migrate; the data
+// module then works on the server.
+void MoveToServer(DataSet& set, const QString& path) {
+    set.dm.reset();
+    Server()->admin(QStringLiteral("create database costing"));
+    const QString uri = Server()->uri(QStringLiteral("costing"));
+    QElapsedTimer t;
+    t.start();
+    QProcess admin;
+    admin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    admin.start(QStringLiteral(TALLO_ADMIN_PATH),
+                {QStringLiteral("migrate"), QStringLiteral("--db"), path, QStringLiteral("--to"), uri});
+    if (!admin.waitForFinished(-1) || admin.exitCode() != 0) {
+        std::fprintf(stderr, "migrate failed\n");
+        std::exit(1);
+    }
+    set.dm = std::make_unique<TdmMain>();
+    set.dm->Connect(uri);
+    dmMain = set.dm.get();
+    // The planner's figures for the tables just filled, as autovacuum would
+    // soon gather them on a live server.
+    if (QSqlQuery analyze(set.dm->conn.database()); !analyze.exec(QStringLiteral("vacuum analyze"))) {
+        std::fprintf(stderr, "analyze failed\n");
+        std::exit(1);
+    }
+    std::fprintf(stderr, "[data] moved to the server in %.1f s\n", t.elapsed() / 1000.0);
+}
+#endif
+
 DataSet& Data() {
     std::unique_ptr<DataSet>& set = Holder();
     if (!set) {
         set = std::make_unique<DataSet>();
-        const QString path = QDir(set->dir.path()).filePath(QStringLiteral("vendra.db"));
-        CreateDeliveredDatabase(path, true);
-        set->dm = std::make_unique<TdmMain>();
-        set->dm->Connect(path);
-        dmMain = set->dm.get();
-        Connection& c = set->dm->conn;
-
-        QElapsedTimer t;
-        t.start();
-        GenerateGoods(c, kGoods);
-        GenerateBills(c, kEarlierLines, QDate(2024, 2, 1), QDate(2024, 2, 29), 2);
-        GenerateBills(c, kMonthLines, QDate(2024, 3, 1), QDate(2024, 3, 31), 3);
-        {
-            Transaction tr(c);
-            // Opening balances for every item, each an opening batch of its own.
-            c.execute(QStringLiteral("insert into bala(spno) select spno from goods g "
-                                     "where not exists (select * from bala b where b.spno=g.spno)"));
-            c.execute(QStringLiteral("update bala set qcsl=(rowid*7919)%41, pccode='000-'||spno"));
-            c.execute(QStringLiteral("update bala set qcje=round(qcsl*(select inprice from goods g "
-                                     "where g.spno=bala.spno)*0.97, 2)"));
-            // Purchase lines are batches; half the sale lines name their item's
-            // first purchase batch, the other half its opening batch.
-            c.execute(QStringLiteral("update djd set pccode='101-'||pid||'-'||xh "
-                                     "where pid in (select pid from djm where djtype='101')"));
-            c.execute(QStringLiteral("create temp table first_batch(spno text primary key, pccode text)"));
-            c.execute(QStringLiteral("insert into first_batch select spno, min(pccode) from djd "
-                                     "where pccode like '101-%' group by spno"));
-            c.execute(QStringLiteral("update djd set pccode=iif(xh%2=0, '000-'||spno, "
-                                     "(select f.pccode from first_batch f where f.spno=djd.spno)) "
-                                     "where pid in (select pid from djm where djtype='203')"));
-            c.execute(QStringLiteral("drop table first_batch"));
-            tr.commit();
-        }
-        c.execute(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+        // TALLO_BENCH_DB keeps the generated shop in that file and uses it again.
+        QString path;
+        if (!OpenBenchShop(set->dir.path(), path, set->dm))
+            Generate(set->dm->conn);
         set->monthLines =
             Count(QStringLiteral("select count(*) from djm m, djd d where m.pid=d.pid "
                                  "and m.djdate between '2024-03-01 00:00:00' and '2024-03-31 23:59:59'"));
-        std::fprintf(stderr, "[data] %d goods, %d bill lines (%d in March) in %.1f s; file %.0f MB\n", kGoods,
-                     Count(QStringLiteral("select count(*) from djd")), set->monthLines, t.elapsed() / 1000.0,
-                     QFileInfo(path).size() / 1e6);
+#ifdef TALLO_BENCH_PG
+        MoveToServer(*set, path);
+#endif
     }
     dmMain = set->dm.get();
     return *set;
@@ -142,9 +188,20 @@ BENCHMARK(BM_RebuildBalaCounters)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+#ifdef TALLO_BENCH_PG
+    PgServer server;
+    if (QString error; !server.start(&error)) {
+        std::fprintf(stderr, "the PostgreSQL server did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    Server() = &server;
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     dmMain = nullptr;
     Holder().reset();
+#ifdef TALLO_BENCH_PG
+    Server() = nullptr;
+#endif
     return 0;
 }

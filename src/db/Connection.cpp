@@ -160,7 +160,8 @@ pg_conn* Connection::pgConn() {
     if (m_dialect != Dialect::PostgreSQL || !m_db.isOpen())
         return nullptr;
     const QVariant v = m_db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0)
+    // The driver's type name is libpq's struct (pg_conn*) or its typedef.
+    if (v.isValid() && (qstrcmp(v.typeName(), "pg_conn*") == 0 || qstrcmp(v.typeName(), "PGconn*") == 0))
         return *static_cast<pg_conn* const*>(v.constData());
     return nullptr;
 }

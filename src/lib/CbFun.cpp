@@ -9,9 +9,13 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cctype>
+#include <memory>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -43,27 +47,81 @@
 
 namespace {
 
-// ---- statements on the connection's SQLite handle -----------------------------
+// ---- statements -------------------------------------------------------------------
 
-sqlite3* CostDatabase() {
+// The database the engine works on: the connection's SQLite handle, or on a
+// server its libpq connection. On the server the engine reads the same rows
+// with the same statements; its writes go through COPY into a temporary table
+// and one set-based update per table.
+struct CostDb {
+    sqlite3* lite = nullptr;
+    PGconn* pg = nullptr;
+    bool server() const { return pg != nullptr; }
+};
+
+CostDb CostDatabase() {
     if (!dmMain || !dmMain->conn.isOpen())
         throw SqlError(QStringLiteral("数据库没有打开"));
-    if (dmMain->conn.dialect() != Dialect::SQLite)
-        throw SqlError(QStringLiteral("成本计算目前只支持 SQLite 数据库"));
+    CostDb db;
+    if (dmMain->conn.dialect() == Dialect::PostgreSQL) {
+        db.pg = dmMain->conn.pgConn();
+        if (!db.pg)
+            throw SqlError(QStringLiteral("无法取得数据库服务器的连接"));
+        return db;
+    }
     const QVariant v = dmMain->conn.database().driver()->handle();
     if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        if (sqlite3* h = *static_cast<sqlite3* const*>(v.constData()))
-            return h;
-    throw SqlError(QStringLiteral("无法取得 SQLite 句柄"));
+        db.lite = *static_cast<sqlite3* const*>(v.constData());
+    if (!db.lite)
+        throw SqlError(QStringLiteral("无法取得 SQLite 句柄"));
+    return db;
 }
 
-// One prepared statement, stepped row by row (no copy of the result set).
+// The server's message without its severity word and the lines after the first.
+QString ServerMessage(const char* text) {
+    QString m = QString::fromUtf8(text).trimmed();
+    for (const char* word : {"ERROR:", "FATAL:"})
+        if (m.startsWith(QLatin1String(word)))
+            m = m.mid(int(qstrlen(word))).trimmed();
+    const qsizetype nl = m.indexOf(u'\n');
+    return nl < 0 ? m : m.left(nl).trimmed();
+}
+
+// A statement result of the server, freed with it.
+using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Throws unless the result is one of the expected kinds.
+PgResult Checked(PGconn* pg, PGresult* r, const char* sql, std::initializer_list<ExecStatusType> ok) {
+    PgResult res(r, &PQclear);
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    for (const ExecStatusType k : ok)
+        if (st == k)
+            return res;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    throw SqlError(ServerMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)), QString::fromUtf8(sql),
+                   state ? QString::fromLatin1(state) : QString());
+}
+
+void ServerExec(PGconn* pg, const char* sql) {
+    Checked(pg, PQexec(pg, sql), sql, {PGRES_COMMAND_OK, PGRES_TUPLES_OK});
+}
+
+// One statement, stepped row by row. On SQLite a prepared statement (no copy
+// of the result set); on the server the statement runs at the first next()
+// with its parameters as text ($1, $2 ... in the order of their names' first
+// appearance) and the rows are read from the result.
 class Stmt final {
   public:
-    Stmt(sqlite3* db, const char* sql) : m_db(db), m_sql(sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
+    Stmt(const CostDb& db, const char* sql) : m_db(db), m_sql(sql) {
+        if (db.server()) {
+            m_pgSql = ServerText(sql, m_names);
+            m_values.resize(m_names.size());
+        } else if (sqlite3_prepare_v2(db.lite, sql, -1, &m_st, nullptr) != SQLITE_OK) {
             fail();
+        }
     }
+    // A statement whose text differs on the server.
+    Stmt(const CostDb& db, const char* sql, const char* serverSql) : Stmt(db, db.server() ? serverSql : sql) {}
     ~Stmt() { sqlite3_finalize(m_st); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -71,11 +129,23 @@ class Stmt final {
     void bind(const char* name, const QDateTime& v) { bind(name, DateTimeToDb(v)); }
     void bind(const char* name, const QString& v) {
         const QByteArray b = v.toUtf8();
+        if (m_db.server()) {
+            const auto it = std::find(m_names.begin(), m_names.end(), std::string(name));
+            if (it == m_names.end())
+                noParameter(name);
+            m_values[std::size_t(it - m_names.begin())] = b;
+            return;
+        }
         if (sqlite3_bind_text(m_st, index(name), b.constData(), int(b.size()), SQLITE_TRANSIENT) != SQLITE_OK)
             fail();
     }
     // Next row; false at the end. Throws on an error.
     bool next() {
+        if (m_db.server()) {
+            if (!m_result)
+                run();
+            return ++m_row < m_rows;
+        }
         const int rc = sqlite3_step(m_st);
         if (rc == SQLITE_ROW)
             return true;
@@ -87,31 +157,175 @@ class Stmt final {
         while (next()) {
         }
     }
-    bool isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
+    bool isNull(int c) const {
+        return m_result ? PQgetisnull(m_result.get(), m_row, c) != 0 : sqlite3_column_type(m_st, c) == SQLITE_NULL;
+    }
     // A number column read the way the procedure reads fields: Null is 0.
-    double real(int c) const { return sqlite3_column_double(m_st, c); }
-    qint64 integer(int c) const { return sqlite3_column_int64(m_st, c); }
+    double real(int c) const {
+        if (!m_result)
+            return sqlite3_column_double(m_st, c);
+        double v = 0;
+        const std::string_view t = text(c);
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    }
+    qint64 integer(int c) const {
+        if (!m_result)
+            return sqlite3_column_int64(m_st, c);
+        qint64 v = 0;
+        const std::string_view t = text(c);
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return v;
+    }
     std::string_view text(int c) const {
+        if (m_result)
+            return std::string_view(PQgetvalue(m_result.get(), m_row, c),
+                                    std::size_t(PQgetlength(m_result.get(), m_row, c)));
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
         return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(m_st, c))) : std::string_view();
     }
 
   private:
+    // ":name" parameters as $n, the names in order.
+    static std::string ServerText(const char* sql, std::vector<std::string>& names) {
+        std::string out;
+        for (const char* p = sql; *p;) {
+            if (*p == ':' && (std::isalpha(static_cast<unsigned char>(p[1])) != 0)) {
+                const char* e = p + 1;
+                while (std::isalnum(static_cast<unsigned char>(*e)) != 0 || *e == '_')
+                    ++e;
+                const std::string name(p, e);
+                auto it = std::find(names.begin(), names.end(), name);
+                if (it == names.end())
+                    it = names.insert(names.end(), name);
+                out += '$' + std::to_string(it - names.begin() + 1);
+                p = e;
+            } else {
+                out += *p++;
+            }
+        }
+        return out;
+    }
+    void run() {
+        std::vector<const char*> values;
+        for (const QByteArray& v : m_values)
+            values.push_back(v.constData());
+        m_result = Checked(m_db.pg,
+                           PQexecParams(m_db.pg, m_pgSql.c_str(), int(values.size()), nullptr, values.data(),
+                                        nullptr, nullptr, 0),
+                           m_sql, {PGRES_TUPLES_OK, PGRES_COMMAND_OK});
+        m_rows = PQntuples(m_result.get());
+    }
     int index(const char* name) const {
         const int i = sqlite3_bind_parameter_index(m_st, name);
         if (i == 0)
-            throw SqlError(QStringLiteral("语句中没有参数 %1").arg(QLatin1String(name)),
-                           QString::fromUtf8(m_sql));
+            noParameter(name);
         return i;
     }
+    [[noreturn]] void noParameter(const char* name) const {
+        throw SqlError(QStringLiteral("语句中没有参数 %1").arg(QLatin1String(name)), QString::fromUtf8(m_sql));
+    }
     [[noreturn]] void fail() const {
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(m_sql));
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(m_db.lite)), QString::fromUtf8(m_sql));
     }
 
-    sqlite3* m_db;
+    CostDb m_db;
     const char* m_sql;
     sqlite3_stmt* m_st = nullptr;
+    // On the server:
+    std::string m_pgSql;
+    std::vector<std::string> m_names;
+    std::vector<QByteArray> m_values;
+    PgResult m_result{nullptr, &PQclear};
+    int m_row = -1;
+    int m_rows = 0;
 };
+
+// Rows sent to the server with COPY ... FROM STDIN (text format), a megabyte at a time.
+class CopyIn final {
+  public:
+    CopyIn(PGconn* pg, const char* copySql) : m_pg(pg), m_sql(copySql) {
+        Checked(pg, PQexec(pg, copySql), copySql, {PGRES_COPY_IN});
+        m_buf.reserve(kChunk + 4096);
+    }
+    ~CopyIn() {
+        if (m_pg) // left by an exception: end the copy so the connection is usable
+            PQputCopyEnd(m_pg, "cancelled");
+        if (m_pg)
+            while (PGresult* r = PQgetResult(m_pg))
+                PQclear(r);
+    }
+    CopyIn(const CopyIn&) = delete;
+    CopyIn& operator=(const CopyIn&) = delete;
+
+    void number(double v) {
+        separate();
+        char b[32];
+        const auto r = std::to_chars(b, b + sizeof b, v);
+        m_buf.append(b, r.ptr);
+    }
+    void number(qint64 v) {
+        separate();
+        m_buf += std::to_string(v);
+    }
+    void null() {
+        separate();
+        m_buf += "\\N";
+    }
+    void text(std::string_view v) {
+        separate();
+        for (const char c : v) {
+            switch (c) {
+            case '\\': m_buf += "\\\\"; break;
+            case '\t': m_buf += "\\t"; break;
+            case '\n': m_buf += "\\n"; break;
+            case '\r': m_buf += "\\r"; break;
+            default: m_buf += c;
+            }
+        }
+    }
+    void endRow() {
+        m_buf += '\n';
+        m_first = true;
+        if (m_buf.size() >= kChunk)
+            flush();
+    }
+    void finish() {
+        flush();
+        PGconn* pg = std::exchange(m_pg, nullptr);
+        if (PQputCopyEnd(pg, nullptr) != 1)
+            throw SqlError(ServerMessage(PQerrorMessage(pg)), QString::fromUtf8(m_sql));
+        PgResult last = Checked(pg, PQgetResult(pg), m_sql, {PGRES_COMMAND_OK});
+        while (PGresult* r = PQgetResult(pg))
+            PQclear(r);
+    }
+
+  private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    void separate() {
+        if (!m_first)
+            m_buf += '\t';
+        m_first = false;
+    }
+    void flush() {
+        if (!m_buf.empty() && PQputCopyData(m_pg, m_buf.data(), int(m_buf.size())) != 1)
+            throw SqlError(ServerMessage(PQerrorMessage(m_pg)), QString::fromUtf8(m_sql));
+        m_buf.clear();
+    }
+
+    PGconn* m_pg;
+    const char* m_sql;
+    std::string m_buf;
+    bool m_first = true;
+};
+
+// An empty temporary table of the session for one set of computed values.
+void FreshTempTable(PGconn* pg, const char* name, const char* columns) {
+    const std::string create = std::string("create temp table if not exists ") + name + " (" + columns + ")";
+    ServerExec(pg, create.c_str());
+    const std::string empty = std::string("truncate ") + name;
+    ServerExec(pg, empty.c_str());
+}
 
 std::string_view ValueText(sqlite3_value* v) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -217,8 +431,8 @@ struct Item {
 // give 0).
 class Items final {
   public:
-    void loadGoods(sqlite3* db) {
-        Stmt q(db, "select spno from goods order by rowid");
+    void loadGoods(const CostDb& db) {
+        Stmt q(db, "select spno from goods order by rowid", "select spno from goods");
         while (q.next())
             if (!q.isNull(0))
                 add(q.text(0), true);
@@ -303,7 +517,7 @@ void AddMovement(Item& it, BillType t, const double* sums, bool layer) {
 
 // Common opening: every goods row starts at 0 (first in, first out: its opening
 // layer too), then takes the summed opening balances of its bala rows.
-void LoadOpening(sqlite3* db, Items& items, bool layer) {
+void LoadOpening(const CostDb& db, Items& items, bool layer) {
     Stmt q(db, "select spno, sum(qcsl) as sl, sum(qcje) as je from bala group by spno");
     while (q.next()) {
         const int i = items.findInGoods(q, 0);
@@ -321,7 +535,7 @@ void LoadOpening(sqlite3* db, Items& items, bool layer) {
 
 // Purchases (101, 102, 501) at their amounts and sales (201, 202, 203) at their
 // recorded cost, all before sdt, grouped by type and item.
-void AddEarlierMovements(sqlite3* db, Items& items, const QDateTime& sdt, bool layer) {
+void AddEarlierMovements(const CostDb& db, Items& items, const QDateTime& sdt, bool layer) {
     Stmt q(db, "select m.djtype, d.spno, d.sl, d.je, d.cbje from djm m, djd d"
                " where m.pid=d.pid and m.djtype in ('101','102','201','202','203','501')"
                " and m.djdate<:sdt order by m.djtype, m.djdate, m.pid, d.xh");
@@ -370,6 +584,7 @@ class LineResults final {
         return m_lines.back();
     }
     LineResult& at(std::size_t k) { return m_lines[k]; }
+    const LineResult& at(std::size_t k) const { return m_lines[k]; }
     std::size_t size() const { return m_lines.size(); }
     void sort() {
         if (!m_sorted)
@@ -414,6 +629,8 @@ struct AverageCosts {
     // Per item, the costs already computed for a quantity: few distinct
     // quantities recur on many lines.
     std::vector<std::vector<std::pair<double, double>>> memo;
+
+    double cost(int item, double sl);
 };
 
 // The tables the registered functions read while one update runs.
@@ -473,6 +690,17 @@ double AverageLineCost(double sl, const Item& it) {
     return RoundFixed(static_cast<double>(v), 2);
 }
 
+double AverageCosts::cost(int item, double sl) {
+    auto& known = memo[std::size_t(item)];
+    for (const auto& [q, c] : known)
+        if (q == sl)
+            return c;
+    const double c = AverageLineCost(sl, (*items)[item]);
+    if (known.size() < 16)
+        known.emplace_back(sl, c);
+    return c;
+}
+
 // tallo_cost_average(spno, sl, old): the issue line's cost at its item's unit
 // cost, or old when the item has no goods row (the line is not costed).
 void CostAverageFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -486,20 +714,10 @@ void CostAverageFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_value(ctx, argv[2]);
         return;
     }
-    const double sl = sqlite3_value_double(argv[1]);
-    auto& memo = g_average->memo[std::size_t(i)];
-    for (const auto& [q, cost] : memo)
-        if (q == sl) {
-            sqlite3_result_double(ctx, cost);
-            return;
-        }
-    const double cost = AverageLineCost(sl, items[i]);
-    if (memo.size() < 16)
-        memo.emplace_back(sl, cost);
-    sqlite3_result_double(ctx, cost);
+    sqlite3_result_double(ctx, g_average->cost(i, sqlite3_value_double(argv[1])));
 }
 
-void RegisterFunctions(sqlite3* db) {
+void RegisterFunctions(const CostDb& db) {
     // Each function reads its table through a pointer set only while its update
     // runs. Registering again is refused (SQLITE_BUSY) while another statement
     // is running; the function already there is the same one, so that is fine.
@@ -511,10 +729,10 @@ void RegisterFunctions(sqlite3* db) {
                      {"tallo_cost_item", 2, CostItemFunction},
                      {"tallo_cost_average", 3, CostAverageFunction}};
     for (const auto& f : functions) {
-        const int rc = sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8, nullptr, f.fn, nullptr,
+        const int rc = sqlite3_create_function_v2(db.lite, f.name, f.args, SQLITE_UTF8, nullptr, f.fn, nullptr,
                                                   nullptr, nullptr);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-            throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)));
+            throw SqlError(QString::fromUtf8(sqlite3_errmsg(db.lite)));
     }
 }
 
@@ -530,9 +748,41 @@ template <class T> class Lend final {
     T*& m_slot;
 };
 
-// Runs one update of the period (:sdt, :edt) that reads tallo_cost_line().
-void WriteLines(sqlite3* db, LineResults& lines, const char* sql, const QDateTime& sdt,
-                const QDateTime& edt) {
+// Hands the computed line values to the server: every line with a value for
+// its first slot, into the session's table tallo_cost_lines (v0, v1; Null where
+// the slot is Null or kept), then runs the update that reads them.
+void WriteLinesToServer(const CostDb& db, const LineResults& lines, const char* update) {
+    FreshTempTable(db.pg, "tallo_cost_lines", "pid bigint, xh bigint, v0 double precision, v1 double precision");
+    {
+        CopyIn copy(db.pg, "copy tallo_cost_lines (pid, xh, v0, v1) from stdin");
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const LineResult& r = lines.at(k);
+            if (r.put[0] == Put::Keep)
+                continue;
+            copy.number(r.pid);
+            copy.number(r.xh);
+            for (int slot = 0; slot < 2; ++slot) {
+                if (r.put[slot] == Put::Value)
+                    copy.number(r.value[slot]);
+                else
+                    copy.null();
+            }
+            copy.endRow();
+        }
+        copy.finish();
+    }
+    ServerExec(db.pg, "analyze tallo_cost_lines");
+    ServerExec(db.pg, update);
+}
+
+// Runs one update of the period (:sdt, :edt) that reads tallo_cost_line(); on
+// the server the update from tallo_cost_lines instead.
+void WriteLines(const CostDb& db, LineResults& lines, const char* sql, const char* serverUpdate,
+                const QDateTime& sdt, const QDateTime& edt) {
+    if (db.server()) {
+        WriteLinesToServer(db, lines, serverUpdate);
+        return;
+    }
     RegisterFunctions(db);
     lines.sort();
     Lend lend(g_lines, &lines);
@@ -543,15 +793,51 @@ void WriteLines(sqlite3* db, LineResults& lines, const char* sql, const QDateTim
 }
 
 // Runs one update that reads tallo_cost_item().
-void WriteItems(sqlite3* db, ItemResults& values, const char* sql) {
+void WriteItems(const CostDb& db, ItemResults& values, const char* sql) {
     RegisterFunctions(db);
     Lend lend(g_items, &values);
     Stmt u(db, sql);
     u.exec();
 }
 
+// On the server: every code's values into tallo_cost_goods, then one update of
+// the goods rows by code; a goods row without a code gets 0, as on SQLite.
+void WriteGoodsToServer(const CostDb& db, const Items& items, bool layer) {
+    FreshTempTable(db.pg, "tallo_cost_goods",
+                   "spno text, cbsl double precision, cbje double precision, qcsl double precision, "
+                   "qcje double precision");
+    {
+        CopyIn copy(db.pg, "copy tallo_cost_goods (spno, cbsl, cbje, qcsl, qcje) from stdin");
+        for (int i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            if (!it.inGoods)
+                continue;
+            copy.text(items.index().key(i));
+            copy.number(it.cbsl);
+            copy.number(it.cbje);
+            copy.number(it.qcsl);
+            copy.number(it.qcje);
+            copy.endRow();
+        }
+        copy.finish();
+    }
+    ServerExec(db.pg, "analyze tallo_cost_goods");
+    if (layer) {
+        ServerExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje, qcsl=t.qcsl, qcje=t.qcje"
+                          " from tallo_cost_goods t where goods.spno=t.spno");
+        ServerExec(db.pg, "update goods set cbsl=0, cbje=0, qcsl=0, qcje=0 where spno is null");
+    } else {
+        ServerExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje from tallo_cost_goods t where goods.spno=t.spno");
+        ServerExec(db.pg, "update goods set cbsl=0, cbje=0 where spno is null");
+    }
+}
+
 // goods.cbsl, cbje (and for the layer qcsl, qcje) of every goods row.
-void WriteGoods(sqlite3* db, const Items& items, bool layer) {
+void WriteGoods(const CostDb& db, const Items& items, bool layer) {
+    if (db.server()) {
+        WriteGoodsToServer(db, items, layer);
+        return;
+    }
     ItemResults r;
     r.index = &items.index();
     r.width = layer ? 4 : 2;
@@ -606,7 +892,7 @@ struct PeriodLines {
     BillType type(const PeriodLine& l) const { return bills[std::size_t(l.bill)].type; }
 };
 
-PeriodLines LoadPeriodLines(sqlite3* db, Items& items, const QDateTime& sdt, const QDateTime& edt) {
+PeriodLines LoadPeriodLines(const CostDb& db, Items& items, const QDateTime& sdt, const QDateTime& edt) {
     PeriodLines p;
     Stmt q(db,
            "select m.pid, m.djtype, m.djdate, d.xh, d.spno, d.sl, d.je, d.inprice, d.zkd from djm m, djd d"
@@ -689,7 +975,7 @@ bool HasRemainder(const PeriodLine& r) {
 // ---- the four functions ---------------------------------------------------------------
 
 void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
-    sqlite3* db = CostDatabase();
+    const CostDb db = CostDatabase();
     Items items;
     items.loadGoods(db);
     LoadOpening(db, items, false);
@@ -720,6 +1006,24 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
     AverageCosts costs;
     costs.items = &items;
     costs.memo.resize(std::size_t(items.size()));
+    if (db.server()) {
+        Stmt q(db, "select d.pid, d.xh, d.spno, d.sl from djd d where d.pid in"
+                   " (select pid from djm where djtype in ('201','202','203','301') and djdate between :sdt and :edt)");
+        q.bind(":sdt", sdt);
+        q.bind(":edt", edt);
+        LineResults lines;
+        while (q.next()) {
+            const int i = items.findInGoods(q, 2);
+            if (i < 0)
+                continue;
+            LineResult& r = lines.add(q.integer(0), q.integer(1));
+            r.put[0] = Put::Value;
+            r.value[0] = costs.cost(i, q.real(3));
+        }
+        WriteLinesToServer(db, lines,
+                           "update djd set cbje=t.v0 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh");
+        return;
+    }
     RegisterFunctions(db);
     Lend lend(g_average, &costs);
     Stmt u(
@@ -732,7 +1036,7 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
 }
 
 void CalcCostFifo(const QDateTime& sdt, const QDateTime& edt) {
-    sqlite3* db = CostDatabase();
+    const CostDb db = CostDatabase();
     Items items;
     items.loadGoods(db);
     // Every goods row's opening layer starts at 0 like its position, so an item
@@ -910,11 +1214,12 @@ void CalcCostFifo(const QDateTime& sdt, const QDateTime& edt) {
     WriteLines(db, lines,
                "update djd set cbje=tallo_cost_line(pid,xh,0,cbje), outsl=tallo_cost_line(pid,xh,1,outsl)"
                " where pid in (select distinct pid from djm where djdate between :sdt and :edt)",
+               "update djd set cbje=t.v0, outsl=t.v1 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh",
                sdt, edt);
 }
 
 void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
-    sqlite3* db = CostDatabase();
+    const CostDb db = CostDatabase();
     Items items;
     items.loadGoods(db);
     LoadOpening(db, items, false);
@@ -972,7 +1277,8 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
         return b < 0 || found[std::size_t(b)] ? -1 : b;
     };
     if (wantOpening) {
-        Stmt q(db, "select pccode, qcsl, qcje from bala where pccode is not null order by rowid");
+        Stmt q(db, "select pccode, qcsl, qcje from bala where pccode is not null order by rowid",
+               "select pccode, qcsl, qcje from bala where pccode is not null order by ctid");
         while (q.next()) {
             const int b = batchIn(q, 0, "000");
             if (b < 0)
@@ -1019,7 +1325,7 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
     WriteLines(db, lines,
                "update djd set cbje=tallo_cost_line(pid,xh,0,cbje)"
                " where pid in (select pid from djm where djdate between :sdt and :edt)",
-               sdt, edt);
+               "update djd set cbje=t.v0 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh", sdt, edt);
 }
 
 namespace {
@@ -1062,7 +1368,7 @@ void RebuildBalaCounters() {
         RebuildBalaCountersBySql();
         return;
     }
-    sqlite3* db = CostDatabase();
+    const CostDb db = CostDatabase();
     CodeIndex bala;
     {
         Stmt q(db, "select spno from bala order by rowid");

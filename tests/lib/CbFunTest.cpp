@@ -527,7 +527,7 @@ TEST_F(CostingTest, EngineErrorReachesTheCaller) {
     rows.goods(QStringLiteral("A"));
     rows.bill(1, QStringLiteral("203"), QStringLiteral("2024-03-05 10:00:00"));
     rows.line(1, 1, QStringLiteral("A"), 1.0, 10.0, {}, {}, {}, {});
-    exec("create trigger djd_locked before update on djd begin select raise(abort, 'djd locked'); end");
+    failUpdates(QStringLiteral("djd"), QStringLiteral("djd locked"));
     for (const char* method : {"0", "1", "2"}) {
         try {
             CalcCostByMethod(QString::fromLatin1(method), kMarch);
@@ -638,7 +638,7 @@ TEST_F(CostingTest, FailedRunLeavesNothingBehind) {
     // An unknown method calculates nothing, so the month is not recorded as calculated.
     for (const char* method : {"", "3", " 0x"})
         EXPECT_THROW(RunCosting(kMarch, QString::fromLatin1(method)), SqlError) << method;
-    exec("create trigger djd_locked before update on djd begin select raise(abort, 'djd locked'); end");
+    failUpdates(QStringLiteral("djd"), QStringLiteral("djd locked"));
     EXPECT_THROW(RunCosting(kMarch, QStringLiteral("0")), SqlError);
     EXPECT_FALSE(dm->conn.inTransaction());
     EXPECT_EQ(count("kjq"), 0);
@@ -1105,13 +1105,40 @@ void ExpectSameResults(TdmMain& dm, const Runner& engine, const Runner& referenc
     const QStringList actual = run(engine);
     ASSERT_EQ(actual.size(), expected.size());
     EXPECT_NE(expected, before) << "the procedure changed nothing";
-    int shown = 0;
-    for (int k = 0; k < expected.size() && shown < 10; ++k)
-        if (actual[k] != expected[k]) {
-            ADD_FAILURE() << "engine    " << qPrintable(actual[k]) << "\nprocedure "
-                          << qPrintable(expected[k]);
-            ++shown;
+    // On SQLite the engine adds every group's rows in the order the procedure's
+    // statements do, so the figures are the same to the last digit. A server
+    // adds a group's rows in the order it meets them on disk, which moves with
+    // every update, so there the procedure's own figures vary in the last binary
+    // digits from run to run, and a cost rounded to cents that lies on the half
+    // may round either way (a cent then carried into the sums that take it in).
+    // On the server a row may differ by that much: a few cents, in few rows.
+    const bool exact = dm.conn.dialect() == Dialect::SQLite;
+    auto withinRounding = [](const QString& a, const QString& b) {
+        const QStringList x = a.split(u'|'), y = b.split(u'|');
+        if (x.size() != y.size() || x.value(0) != y.value(0))
+            return false;
+        for (qsizetype c = 1; c < x.size(); ++c) {
+            if (x[c] == y[c])
+                continue;
+            bool okA = false, okB = false;
+            const double u = x[c].toDouble(&okA), v = y[c].toDouble(&okB);
+            if (!okA || !okB || std::fabs(u - v) > 0.0500001)
+                return false;
         }
+        return true;
+    };
+    int shown = 0, rounded = 0;
+    for (int k = 0; k < expected.size() && shown < 10; ++k) {
+        if (actual[k] == expected[k])
+            continue;
+        if (!exact && withinRounding(actual[k], expected[k])) {
+            ++rounded;
+            continue;
+        }
+        ADD_FAILURE() << "engine    " << qPrintable(actual[k]) << "\nprocedure " << qPrintable(expected[k]);
+        ++shown;
+    }
+    EXPECT_LE(rounded, expected.size() / 10) << "rows differing in their last digits or by a few cents";
 }
 
 class CostEquivalenceTest : public TestDb, public ::testing::WithParamInterface<unsigned> {
@@ -1230,7 +1257,7 @@ TEST_F(AdminCostTest, FailureWritesNothing) {
     EXPECT_EQ(cost({}), 1);
     EXPECT_TRUE(err.contains(QStringLiteral("计算成本失败(成本计算方法设置不正确(CBTYPE=9)")))
         << qPrintable(err);
-    exec("create trigger djd_locked before update on djd begin select raise(abort, 'djd locked'); end");
+    failUpdates(QStringLiteral("djd"), QStringLiteral("djd locked"));
     EXPECT_EQ(cost({QStringLiteral("--method"), QStringLiteral("0")}), 1);
     EXPECT_EQ(err, QStringLiteral("计算成本失败(djd locked)\n"));
     EXPECT_EQ(count("kjq"), 0);
@@ -1251,7 +1278,7 @@ TEST_F(AdminCostTest, ReorganiseRecountsTheCounters) {
     EXPECT_EQ(AdminReorganise(*dm, {QStringLiteral("--all")}, o, e), 2);
 
     exec("delete from bala");
-    exec("create trigger bala_locked before update on bala begin select raise(abort, 'bala locked'); end");
+    failUpdates(QStringLiteral("bala"), QStringLiteral("bala locked"));
     err.clear();
     EXPECT_EQ(AdminReorganise(*dm, {}, o, e), 1);
     e.flush();

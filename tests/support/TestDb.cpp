@@ -101,12 +101,21 @@ int TestDb::count(const QString& table) {
 
 void TestDb::failInserts(const QString& table, const QString& condition, const QString& message,
                          const QString& sqlstate) {
+    failWrites(QStringLiteral("insert"), table, condition, message, sqlstate);
+}
+
+void TestDb::failUpdates(const QString& table, const QString& message) {
+    failWrites(QStringLiteral("update"), table, QStringLiteral("1=1"), message, {});
+}
+
+void TestDb::failWrites(const QString& event, const QString& table, const QString& condition,
+                        const QString& message, const QString& sqlstate) {
     QString quoted = message;
     quoted.replace(u'\'', QLatin1String("''"));
     if (dm->conn.dialect() == Dialect::SQLite) {
-        dm->conn.executeScript(QStringLiteral("create trigger test_fail_%1 before insert on %1 when %2 "
+        dm->conn.executeScript(QStringLiteral("create trigger test_fail_%1 before %4 on %1 when %2 "
                                               "begin select raise(abort, '%3'); end;")
-                                   .arg(table, condition, quoted));
+                                   .arg(table, condition, quoted, event));
         return;
     }
     QSqlQuery q(dm->conn.database());
@@ -115,8 +124,8 @@ void TestDb::failInserts(const QString& table, const QString& condition, const Q
                          "raise exception '%3'%4; end if; return new; end $$")
               .arg(table, condition, quoted,
                    sqlstate.isEmpty() ? QString() : QStringLiteral(" using errcode = '%1'").arg(sqlstate)),
-          QStringLiteral("create trigger test_fail_%1 before insert on %1 for each row execute function test_fail_%1()")
-              .arg(table)})
+          QStringLiteral("create trigger test_fail_%1 before %2 on %1 for each row execute function test_fail_%1()")
+              .arg(table, event)})
         ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
 }
 

@@ -44,10 +44,18 @@ protected:
     void failInserts(const QString& table, const QString& condition, const QString& message,
                      const QString& sqlstate = {});
     void stopFailingInserts(const QString& table);
+    // The same for every update of the table (undone by stopFailingInserts).
+    void failUpdates(const QString& table, const QString& message);
     bool hasColumn(const QString& table, const QString& column);
 
     QTemporaryDir dir;
     std::unique_ptr<TdmMain> dm;
+
+private:
+    void failWrites(const QString& event, const QString& table, const QString& condition, const QString& message,
+                    const QString& sqlstate);
+
+protected:
     QString serverUri; // PostgreSQL: the test's database
 };
 
