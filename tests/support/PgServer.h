@@ -25,6 +25,10 @@ public:
 
     // libpq URI of a database on this server.
     QString uri(const QString& database) const;
+    // Where the program's settings file finds the server: the directory of
+    // its socket (Host) and its port.
+    QString socketDir() const { return m_dir ? m_dir->path() : QString(); }
+    int port() const { return m_port; }
     // Runs one statement on the "postgres" database (CREATE/DROP DATABASE ...).
     void admin(const QString& sql);
     // A new database copied from the template holding the delivered schema and
