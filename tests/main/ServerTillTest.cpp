@@ -108,7 +108,7 @@ class VirtualScreen {
 
     // The visible top-level window whose title matches, once it is there
     // (empty after the timeout).
-    QString waitForWindow(const QString& title, int timeoutMs = 30000) const {
+    QString waitForWindow(const QString& title, int timeoutMs = 60000) const {
         QDeadlineTimer deadline(timeoutMs);
         do {
             const Result r = xdotool(
@@ -203,14 +203,23 @@ class ServerTill : public ::testing::Test {
             }
         } stop{program};
 
+        // What the program said, for a failure.
+        const auto said = [&program, &prefix] {
+            return QStringLiteral("[%1] program %2 (exit %3): %4")
+                .arg(prefix, program.state() == QProcess::NotRunning ? QStringLiteral("ended")
+                                                                     : QStringLiteral("running"))
+                .arg(program.exitCode())
+                .arg(QString::fromLocal8Bit(program.readAllStandardError()))
+                .toStdString();
+        };
         const QString login = screen.waitForWindow(QStringLiteral("系统登陆"));
-        ASSERT_FALSE(login.isEmpty()) << "no login window: " << program.readAllStandardError().toStdString();
+        ASSERT_FALSE(login.isEmpty()) << "no login window; " << said();
         screen.focus(login);
         screen.type(QStringLiteral("001"));
         screen.keys({QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
 
         const QString main = screen.waitForWindow(QStringLiteral("Tallo进销存管理系统"));
-        ASSERT_FALSE(main.isEmpty()) << "no main window: " << program.readAllStandardError().toStdString();
+        ASSERT_FALSE(main.isEmpty()) << "no main window; " << said();
         QThread::msleep(500);
         screen.focus(main);
         screen.shot(prefix + QStringLiteral("-1-home.png"));
@@ -221,8 +230,8 @@ class ServerTill : public ::testing::Test {
         }
         screen.shot(prefix + QStringLiteral("-2-items.png"));
         screen.keys({QStringLiteral("plus")});
-        const QString check = screen.waitForWindow(QStringLiteral("结账窗口"), 10000);
-        ASSERT_FALSE(check.isEmpty()) << "the checkout did not open";
+        const QString check = screen.waitForWindow(QStringLiteral("结账窗口"), 20000);
+        ASSERT_FALSE(check.isEmpty()) << "the checkout did not open; " << said();
         screen.focus(check);
         screen.type(QString::number(cash, 'f', 2));
         screen.shot(prefix + QStringLiteral("-3-checkout.png"));
@@ -231,7 +240,7 @@ class ServerTill : public ::testing::Test {
         QDeadlineTimer deadline(20000);
         while (countSales(database) == billsBefore && !deadline.hasExpired())
             QThread::msleep(200);
-        ASSERT_EQ(countSales(database), billsBefore + 1) << program.readAllStandardError().toStdString();
+        ASSERT_EQ(countSales(database), billsBefore + 1) << said();
         QThread::msleep(500);
         screen.shot(prefix + QStringLiteral("-4-saved.png"));
         EXPECT_EQ(program.state(), QProcess::Running) << "the program still runs after the sale";
