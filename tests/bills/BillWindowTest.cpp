@@ -203,11 +203,9 @@ TEST_F(BillWindowTest, APurchaseBillEnteredByKeysChangedReversedAndCosted) {
                      {{"p", pid}})
                   .toString(),
               U("CG000001|S02|周一到货|33.1|admin"));
-    EXPECT_EQ(scalar("select group_concat(spno || ':' || sl || '@' || inprice || '/' || zkd, ' ') from "
-                     "(select * from djd where pid=:p order by xh)",
-                     {{"p", pid}})
-                  .toString(),
-              "G1:10.0@2.35/0.0 G3:4.0@2.4/0.0");
+    EXPECT_EQ(
+        rowsText(QStringLiteral("select spno, sl, inprice, zkd from djd where pid=%1 order by xh").arg(pid)),
+        "G1:10:2.35:0 G3:4:2.4:0");
     EXPECT_EQ(scalar("select maxno from djparams where djtype='101'").toInt(), 1);
     EXPECT_DOUBLE_EQ(bala("G1", "grsl"), 10.0);
     EXPECT_EQ(w->grid->cellText(0, w->grid->columnOfField("_kc")), "10") << "stock on hand per line";

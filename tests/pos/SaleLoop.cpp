@@ -4,7 +4,10 @@
 //
 //   pos_sale_loop <database> <seed> [sales]
 //
-// Prints "ready" once the database is open and one line per saved sale.
+// With sales, it ends after that many sales are saved (a sale left held when
+// another till recalled the same held sale first does not count), or after
+// twice as many tries when saves keep failing. Prints "ready" once the
+// database is open and one line per saved sale.
 
 #include "app/MainDM.h"
 #include "db/Query.h"
@@ -15,6 +18,7 @@
 #include "pos/SaveSale.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -78,7 +82,8 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    for (long n = 0; limit < 0 || n < limit; ++n) {
+    long saved = 0;
+    for (long tries = 0; limit < 0 || (saved < limit && tries < 2 * limit + 100); ++tries) {
         try {
             SaleBill sale;
             sale.NewBill();
@@ -113,11 +118,14 @@ int main(int argc, char** argv) {
             if (!checkout.isPaid())
                 checkout.CashAndConfirm(sale.hjje() > 0 ? checkout.CashPreset() + rng.bounded(20)
                                                         : checkout.CashPreset());
+            QElapsedTimer took; // a failure says how long the save waited
+            took.start();
             const SaveResult r = SaveSale(sale, checkout);
-            if (r.ok)
+            if (r.ok) {
+                ++saved;
                 std::printf("%s\n", qPrintable(r.djno));
-            else
-                std::fprintf(stderr, "%s\n", r.message.toLocal8Bit().constData());
+            } else
+                std::fprintf(stderr, "%s (%lld ms)\n", r.message.toLocal8Bit().constData(), took.elapsed());
             std::fflush(stdout);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());

@@ -131,19 +131,24 @@ void SaleLoopKillTest::checkBooks(int minimumBills) {
 }
 
 // Eight tills save at once, the way a shop with several checkouts works on one
-// database: no save fails, ids and numbers are unique and without gaps, and the
-// books add up.
+// database: no save fails, ids and numbers are unique and without gaps, the
+// books add up and the program's own integrity check passes. On the server the
+// tills save 10,000 sales between them. On the file they save fewer: eight
+// tills saving without pause for half a minute on a busy machine can keep one
+// of them from the file's write lock beyond its wait of five seconds.
 TEST_F(SaleLoopKillTest, EightTillsSavingAtOnceTakeUniqueGapFreeIdsAndNumbers) {
     constexpr int kTills = 8;
-    constexpr int kSales = 40;
+    const int sales = CurrentTestEngine() == TestEngine::PostgreSQL ? 1250 : 100;
+    QElapsedTimer clock;
+    clock.start();
     std::vector<std::unique_ptr<QProcess>> tills;
     for (int i = 0; i < kTills; ++i)
-        tills.push_back(startTill(quint32(7000 + i), kSales));
+        tills.push_back(startTill(quint32(7000 + i), sales));
     QString failures;
-    int saved = 0;
     QStringList numbers;
     for (auto& t : tills) {
-        ASSERT_TRUE(t->waitForFinished(180000));
+        ASSERT_TRUE(t->waitForFinished(600000));
+        EXPECT_EQ(t->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(t->exitCode(), 0);
         failures += QString::fromLocal8Bit(t->readAllStandardError());
         const QStringList out = QString::fromLocal8Bit(t->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -151,9 +156,10 @@ TEST_F(SaleLoopKillTest, EightTillsSavingAtOnceTakeUniqueGapFreeIdsAndNumbers) {
             if (line != QLatin1String("ready"))
                 numbers << line;
     }
-    saved = int(numbers.size());
+    const int saved = int(numbers.size());
+    std::printf("[eight tills] %d sales saved in %.1f s\n", saved, clock.elapsed() / 1000.0);
     EXPECT_EQ(failures, QString());
-    EXPECT_GT(saved, kTills * kSales / 2) << "most sales are saved (a held sale is not)";
+    EXPECT_EQ(saved, kTills * sales) << "every till saved its sales";
     numbers.removeDuplicates();
     EXPECT_EQ(numbers.size(), saved) << "every till was told a number of its own";
 
@@ -162,6 +168,17 @@ TEST_F(SaleLoopKillTest, EightTillsSavingAtOnceTakeUniqueGapFreeIdsAndNumbers) {
     EXPECT_EQ(scalar(QStringLiteral("select max(pid) from djm")).toInt(), saved) << "ids 1 ... n";
     EXPECT_EQ(scalar(QStringLiteral("select count(distinct pid) from djm")).toInt(), saved);
     EXPECT_EQ(scalar(QStringLiteral("select min(djno) from djm")).toString(), QStringLiteral("LS00000001"));
+    // Every point a member holds came from a stored bill, and some did.
+    EXPECT_GT(scalar(QStringLiteral("select sum(hjscore) from member")).toDouble(), 0);
+
+    // The program's own check: schema, delivered rows and every stock counter
+    // against the stored bills.
+    QProcess check;
+    check.start(QStringLiteral(TALLO_ADMIN_PATH), {QStringLiteral("check"), QStringLiteral("--db"), dbPath()});
+    ASSERT_TRUE(check.waitForFinished(300000));
+    const QString out = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_EQ(check.exitCode(), 0) << out.toStdString() << check.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("检查通过"))) << out.toStdString();
 }
 
 } // namespace

@@ -17,13 +17,27 @@
 //     CG003 2024-03-06  S2  the reversal of CG002: A×−4 −20, B×−3 −9
 //     CG004 2024-03-06  S1  voided (in djm2/djd2 only): A×100
 
+#include "support/PgServer.h"
 #include "support/TestDb.h"
+
+#include <QFile>
 
 class ReportFixture : public TestDb {
   protected:
     void SetUp() override {
         TestDb::SetUp();
         AddShop();
+    }
+
+    // Closes the test's database and leaves it empty for "tallo-admin init":
+    // the file removed, or on the server a database without our tables.
+    void EmptyDatabase() {
+        dmMain = nullptr;
+        dm.reset();
+        if (CurrentTestEngine() == TestEngine::PostgreSQL)
+            PgServer::instance()->recreateEmpty(dbPath());
+        else
+            QFile::remove(dbPath());
     }
 
     void AddShop() {

@@ -339,9 +339,7 @@ TEST_F(ReportWindowsTest, PurchaseSummaryPrintsTheSupplierAndItsTitlesSort) {
 
 // The command line against the windows on the demo shop: row for row the same.
 TEST_F(ReportWindowsTest, CommandLineCsvEqualsEveryWindowsGridOnTheDemoShop) {
-    dmMain = nullptr;
-    dm.reset();
-    QFile::remove(dbPath());
+    EmptyDatabase();
     for (const QStringList& args : {QStringList{"init", "--db", dbPath()}, QStringList{"demo", "--db", dbPath()}}) {
         QProcess admin;
         admin.start(TALLO_ADMIN_EXE, args);
@@ -381,8 +379,6 @@ TEST_F(ReportWindowsTest, CommandLineCsvEqualsEveryWindowsGridOnTheDemoShop) {
             // A long result: the first rows at once, the rest read while the
             // window is in use, the sums once everything is there.
             ++readInTheBackground;
-            if (w->frame->def().name == "goods-sales" && c.filter.isEmpty())
-                linesOfFourWeeks = -1; // set below, once all are read
             EXPECT_GT(w->grid->rowCount(), 0);
             EXPECT_FALSE(w->grid->sumsActive());
             EXPECT_TRUE(w->frame->gbResult->title().contains("正在读取"));
@@ -393,7 +389,7 @@ TEST_F(ReportWindowsTest, CommandLineCsvEqualsEveryWindowsGridOnTheDemoShop) {
             EXPECT_TRUE(w->grid->sumsActive());
             EXPECT_FALSE(w->frame->gbResult->title().contains("正在读取"));
         }
-        if (linesOfFourWeeks == -1)
+        if (w->frame->def().name == "goods-sales" && c.filter.isEmpty())
             linesOfFourWeeks = w->grid->rowCount();
         w->resize(1280, 720);
         if (c.filter.isEmpty()) {
@@ -424,13 +420,20 @@ TEST_F(ReportWindowsTest, CommandLineCsvEqualsEveryWindowsGridOnTheDemoShop) {
             ASSERT_EQ(lines[r + 1], cells.join(',')) << "row " << r;
         }
     }
-    EXPECT_GT(readInTheBackground, 0) << "the goods sales of four weeks are a long result";
+    // The data layer reads a long result a screen at a time on SQLite; on
+    // the server it reads every row at once.
+    const bool readsInTurns = dm->conn.dialect() == Dialect::SQLite;
+    if (readsInTurns)
+        EXPECT_GT(readInTheBackground, 0) << "the goods sales of four weeks are a long result";
+    else
+        EXPECT_EQ(readInTheBackground, 0);
+    EXPECT_GT(linesOfFourWeeks, 200) << "more than the first screen";
     {
         // Sorting while the rest is being read sorts every row.
         TfrmLsspQry w;
         SetRange(w, from, to);
         w.btnQuery->click();
-        ASSERT_TRUE(w.frame->isLoading());
+        ASSERT_EQ(w.frame->isLoading(), readsInTurns);
         w.frame->sortBy(3, false); // item code, descending
         EXPECT_FALSE(w.frame->isLoading());
         EXPECT_TRUE(w.grid->sumsActive());

@@ -315,9 +315,7 @@ TEST_F(StockWindowsTest, TheHomePageOpensTheMonthEndWindows) {
 // stock cost analysis of that month then closes at the positions the costing
 // left on the goods; the command line gives the windows' rows.
 TEST_F(StockWindowsTest, DemoShopMonthEnd) {
-    dmMain = nullptr;
-    dm.reset();
-    QFile::remove(dbPath());
+    EmptyDatabase();
     // A few weeks of bills up to the 15th of last month: the first month is over.
     const QDate demoEnd = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-1).addDays(14);
     for (const QStringList& args : {QStringList{"init", "--db", dbPath()},

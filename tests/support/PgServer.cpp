@@ -201,10 +201,21 @@ QString PgServer::freshDatabase() {
     return uri(name);
 }
 
-void PgServer::dropDatabase(const QString& uri) {
+namespace {
+QString DatabaseName(const QString& uri) {
     const qsizetype slash = uri.indexOf(u'/', QStringLiteral("postgresql://").size());
     const qsizetype query = uri.indexOf(u'?');
-    admin(QStringLiteral("drop database if exists %1 with (force)").arg(uri.mid(slash + 1, query - slash - 1)));
+    return uri.mid(slash + 1, query - slash - 1);
+}
+} // namespace
+
+void PgServer::dropDatabase(const QString& uri) {
+    admin(QStringLiteral("drop database if exists %1 with (force)").arg(DatabaseName(uri)));
+}
+
+void PgServer::recreateEmpty(const QString& uri) {
+    dropDatabase(uri);
+    admin(QStringLiteral("create database %1").arg(DatabaseName(uri)));
 }
 
 void PgEnvironment::SetUp() {

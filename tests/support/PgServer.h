@@ -25,12 +25,19 @@ public:
 
     // libpq URI of a database on this server.
     QString uri(const QString& database) const;
+    // Where the program's settings file finds the server: the directory of
+    // its socket (Host) and its port.
+    QString socketDir() const { return m_dir ? m_dir->path() : QString(); }
+    int port() const { return m_port; }
     // Runs one statement on the "postgres" database (CREATE/DROP DATABASE ...).
     void admin(const QString& sql);
     // A new database copied from the template holding the delivered schema and
     // rows; its URI.
     QString freshDatabase();
     void dropDatabase(const QString& uri);
+    // Drops the database of uri and creates it again without our tables, as a
+    // server's administrator hands one over for "tallo-admin init".
+    void recreateEmpty(const QString& uri);
 
     // The one server of this test program (set by the global environment).
     static PgServer* instance();
