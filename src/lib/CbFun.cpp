@@ -567,6 +567,24 @@ struct LineResult {
     qint64 xh = 0;
     double value[2] = {0, 0};
     Put put[2] = {Put::Keep, Put::Keep};
+    // What the line holds now, where it was read (Keep: not read).
+    double stored[2] = {0, 0};
+    Put was[2] = {Put::Keep, Put::Keep};
+
+    void holds(int slot, bool isNull, double v) {
+        was[slot] = isNull ? Put::Null : Put::Value;
+        stored[slot] = v;
+    }
+    // True when writing the line would change nothing that was read.
+    bool unchanged() const {
+        for (int k = 0; k < 2; ++k) {
+            if (put[k] == Put::Keep)
+                continue;
+            if (was[k] != put[k] || (put[k] == Put::Value && stored[k] != value[k]))
+                return false;
+        }
+        return true;
+    }
 };
 
 bool LineBefore(const LineResult& a, qint64 pid, qint64 xh) {
@@ -580,7 +598,7 @@ class LineResults final {
     LineResult& add(qint64 pid, qint64 xh) {
         if (!m_lines.empty() && !LineBefore(m_lines.back(), pid, xh))
             m_sorted = false;
-        m_lines.push_back(LineResult{pid, xh, {0, 0}, {Put::Keep, Put::Keep}});
+        m_lines.push_back(LineResult{pid, xh, {0, 0}, {Put::Keep, Put::Keep}, {0, 0}, {Put::Keep, Put::Keep}});
         return m_lines.back();
     }
     LineResult& at(std::size_t k) { return m_lines[k]; }
@@ -750,16 +768,17 @@ template <class T> class Lend final {
 
 // Hands the computed line values to the server: every line with a value for
 // its first slot, into the session's table tallo_cost_lines (v0, v1; Null where
-// the slot is Null or kept), then runs the update that reads them. The updates
-// on the server write only the rows whose values change (a month costed again
-// rewrites little); a row written gets its new version on the same page.
+// the slot is Null or kept), then runs the update that reads them. Lines known
+// to hold their values already are left out, and the updates on the server
+// write only the rows whose values change (a month costed again rewrites
+// little); a row written gets its new version on the same page.
 void WriteLinesToServer(const CostDb& db, const LineResults& lines, const char* update) {
     FreshTempTable(db.pg, "tallo_cost_lines", "pid bigint, xh bigint, v0 double precision, v1 double precision");
     {
         CopyIn copy(db.pg, "copy tallo_cost_lines (pid, xh, v0, v1) from stdin");
         for (std::size_t k = 0; k < lines.size(); ++k) {
             const LineResult& r = lines.at(k);
-            if (r.put[0] == Put::Keep)
+            if (r.put[0] == Put::Keep || r.unchanged())
                 continue;
             copy.number(r.pid);
             copy.number(r.xh);
@@ -884,6 +903,9 @@ struct PeriodLine {
     double zkd = 0;
     double cbje = 0;  // after the reset
     double outsl = 0; // after the reset
+    // On the server, what the line holds before the run (cbje, outsl).
+    bool storedNull[2] = {true, true};
+    double stored[2] = {0, 0};
 };
 
 // Every line of every bill of the period, with its bill; order lists the lines
@@ -901,7 +923,9 @@ PeriodLines LoadPeriodLines(const CostDb& db, Items& items, const QDateTime& sdt
     PeriodLines p;
     Stmt q(db,
            "select m.pid, m.djtype, m.djdate, d.xh, d.spno, d.sl, d.je, d.inprice, d.zkd from djm m, djd d"
-           " where m.pid=d.pid and m.djdate between :sdt and :edt");
+           " where m.pid=d.pid and m.djdate between :sdt and :edt",
+           "select m.pid, m.djtype, m.djdate, d.xh, d.spno, d.sl, d.je, d.inprice, d.zkd, d.cbje, d.outsl"
+           " from djm m, djd d where m.pid=d.pid and m.djdate between :sdt and :edt");
     q.bind(":sdt", sdt);
     q.bind(":edt", edt);
     std::unordered_map<qint64, int> billOf;
@@ -937,6 +961,11 @@ PeriodLines LoadPeriodLines(const CostDb& db, Items& items, const QDateTime& sdt
         l.je = q.real(6);
         l.inprice = q.real(7);
         l.zkd = q.real(8);
+        if (db.server())
+            for (int k = 0; k < 2; ++k) {
+                l.storedNull[k] = q.isNull(9 + k);
+                l.stored[k] = q.real(9 + k);
+            }
         p.lines.push_back(l);
     }
     p.order.resize(p.lines.size());
@@ -1247,6 +1276,9 @@ void CalcCostFifo(const QDateTime& sdt, const QDateTime& edt) {
         r.value[0] = l.cbje;
         r.value[1] = l.outsl;
         r.put[0] = r.put[1] = Put::Value;
+        if (db.server())
+            for (int k = 0; k < 2; ++k)
+                r.holds(k, l.storedNull[k], l.stored[k]);
     }
     WriteGoods(db, items, true);
     WriteLines(db, lines,
@@ -1270,6 +1302,8 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
     std::vector<std::pair<std::size_t, int>> issues; // line result, batch (-1: none)
     {
         Stmt q(db, "select m.djtype, d.pid, d.xh, d.sl, d.je, d.pccode from djm m, djd d"
+                   " where m.pid=d.pid and m.djdate between :sdt and :edt",
+                   "select m.djtype, d.pid, d.xh, d.sl, d.je, d.pccode, d.cbje from djm m, djd d"
                    " where m.pid=d.pid and m.djdate between :sdt and :edt");
         q.bind(":sdt", sdt);
         q.bind(":edt", edt);
@@ -1281,6 +1315,8 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
             if (!issue && t != BillType::T101)
                 continue;
             LineResult& r = lines.add(q.integer(1), q.integer(2));
+            if (db.server())
+                r.holds(0, q.isNull(6), q.real(6));
             if (!issue) { // "cbje=je"
                 r.put[0] = q.isNull(4) ? Put::Null : Put::Value;
                 r.value[0] = q.real(4);
