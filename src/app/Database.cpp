@@ -168,6 +168,22 @@ void EnsureGoodsTrigramIndex(Connection& conn) {
     }
 }
 
+// The goods search on the server looks a typed or scanned code of digits up by
+// equality: the lengths of the item and bar codes, indexed, give the few longer
+// codes that may hold it (FindGoods). Inside the caller's transaction.
+bool HasGoodsCodeLengthIndexes(Connection& conn) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() and "
+                            "indexname in ('goods_spno_len', 'goods_barcode_len')"));
+    q.open();
+    return q.field(0).toInt() == 2;
+}
+
+void EnsureGoodsCodeLengthIndexes(Connection& conn) {
+    conn.execute(QStringLiteral("create index if not exists goods_spno_len on goods(length(spno))"));
+    conn.execute(QStringLiteral("create index if not exists goods_barcode_len on goods(length(barcode))"));
+}
+
 // Builds the delivered schema and rows inside the caller's transaction.
 void CreateSchema(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL)
@@ -175,8 +191,10 @@ void CreateSchema(Connection& conn) {
     conn.executeScript(SchemaSql());
     conn.executeScript(SearchTextSql());
     conn.executeScript(SeedSql());
-    if (conn.dialect() == Dialect::PostgreSQL)
+    if (conn.dialect() == Dialect::PostgreSQL) {
         EnsureGoodsTrigramIndex(conn);
+        EnsureGoodsCodeLengthIndexes(conn);
+    }
 }
 
 // A server database of tallo-admin init: it must exist (the server's
@@ -216,6 +234,11 @@ void UpdateDatabase(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL && !HasGoodsTrigramIndex(conn) && TrigramsAvailable(conn)) {
         Transaction t(conn);
         EnsureGoodsTrigramIndex(conn);
+        t.commit();
+    }
+    if (conn.dialect() == Dialect::PostgreSQL && !HasGoodsCodeLengthIndexes(conn)) {
+        Transaction t(conn);
+        EnsureGoodsCodeLengthIndexes(conn);
         t.commit();
     }
     // Each step checks for itself whether the file still needs it. The goods
