@@ -78,6 +78,7 @@ struct Shop {
     std::vector<QString> codes;
     SaleMember member;
     PayType bank;
+    bool history = false; // sales saved before the measured ones
 };
 
 // The data sets live until main() clears them: a connection must close while the
@@ -422,7 +423,48 @@ int MaxNo() {
     return q.field(0).toInt();
 }
 
+// A 10-line sale rung up and paid by card and cash, ready to save.
+struct PaidSale {
+    SaleBill sale;
+    std::unique_ptr<Checkout> checkout;
+};
+
+void RingUpAndPay(Shop& shop, PaidSale& p, std::size_t& i) {
+    RingUp(shop, p.sale, i);
+    p.checkout = std::make_unique<Checkout>(p.sale);
+    p.checkout->PayWith(shop.bank, double(int(p.sale.hjje() / 2)));
+    p.checkout->CashAndConfirm(p.checkout->CashPreset() + 5);
+}
+
+#ifdef TALLO_BENCH_PG
+// The bill and stock tables the till fills were empty when the shop was
+// analyzed; a live server's autovacuum gathers their figures once a few dozen
+// sales are in them (without, the server would plan to read them whole). So
+// the shop has some sales before the measured ones, and the figures then.
+void SaleHistory(Shop& shop) {
+    if (shop.history)
+        return;
+    std::size_t i = 0;
+    for (int n = 0; n < 200; ++n) {
+        PaidSale p;
+        RingUpAndPay(shop, p, i);
+        if (const SaveResult r = SaveSale(p.sale, *p.checkout); !r.ok) {
+            std::fprintf(stderr, "a sale of the history was not saved: %s\n", qPrintable(r.message));
+            std::exit(1);
+        }
+    }
+    if (QSqlQuery analyze(shop.dm->conn.database()); !analyze.exec(QStringLiteral("analyze"))) {
+        std::fprintf(stderr, "analyze failed\n");
+        std::exit(1);
+    }
+    shop.history = true;
+}
+#endif
+
 void SaveSaleBench(benchmark::State& state, Shop& shop) {
+#ifdef TALLO_BENCH_PG
+    SaleHistory(shop);
+#endif
     const std::unique_ptr<BareWriter> writer(NewBareWriter(shop));
     BareWriter& bare = *writer;
     LayerWriter layer(dmMain->conn);
@@ -430,15 +472,13 @@ void SaveSaleBench(benchmark::State& state, Shop& shop) {
     std::size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SaleBill sale;
-        RingUp(shop, sale, i);
-        Checkout checkout(sale);
-        checkout.PayWith(shop.bank, double(int(sale.hjje() / 2)));
-        checkout.CashAndConfirm(checkout.CashPreset() + 5);
+        PaidSale paid;
+        RingUpAndPay(shop, paid, i);
+        const SaleBill& sale = paid.sale;
         state.ResumeTiming();
 
         auto t0 = Clock::now();
-        const SaveResult r = SaveSale(sale, checkout);
+        const SaveResult r = SaveSale(paid.sale, *paid.checkout);
         save.push_back(MsSince(t0));
         if (!r.ok) {
             state.SkipWithError(r.message.toStdString().c_str());

@@ -185,6 +185,22 @@ bool HasCostingStorage(Connection& conn) {
     return q.field(0).toInt() > 0;
 }
 
+// The goods search on the server looks a typed or scanned code of digits up by
+// equality: the lengths of the item and bar codes, indexed, give the few longer
+// codes that may hold it (FindGoods). Inside the caller's transaction.
+bool HasGoodsCodeLengthIndexes(Connection& conn) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() and "
+                            "indexname in ('goods_spno_len', 'goods_barcode_len')"));
+    q.open();
+    return q.field(0).toInt() == 2;
+}
+
+void EnsureGoodsCodeLengthIndexes(Connection& conn) {
+    conn.execute(QStringLiteral("create index if not exists goods_spno_len on goods(length(spno))"));
+    conn.execute(QStringLiteral("create index if not exists goods_barcode_len on goods(length(barcode))"));
+}
+
 // Builds the delivered schema and rows inside the caller's transaction.
 void CreateSchema(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL)
@@ -195,6 +211,7 @@ void CreateSchema(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL) {
         EnsureGoodsTrigramIndex(conn);
         conn.executeScript(QString::fromLatin1(kPostgresStorage));
+        EnsureGoodsCodeLengthIndexes(conn);
     }
 }
 
@@ -240,6 +257,11 @@ void UpdateDatabase(Connection& conn) {
     if (conn.dialect() == Dialect::PostgreSQL && !HasCostingStorage(conn)) {
         Transaction t(conn);
         conn.executeScript(QString::fromLatin1(kPostgresStorage));
+        t.commit();
+    }
+    if (conn.dialect() == Dialect::PostgreSQL && !HasGoodsCodeLengthIndexes(conn)) {
+        Transaction t(conn);
+        EnsureGoodsCodeLengthIndexes(conn);
         t.commit();
     }
     // Each step checks for itself whether the file still needs it. The goods

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 
+#include "db/PgStatement.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
 
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -147,7 +149,8 @@ sqlite3* sqliteHandle(QSqlDatabase& db) {
 } // namespace
 
 Connection::Connection()
-    : m_name(QStringLiteral("tallo-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1))) {}
+    : m_name(QStringLiteral("tallo-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1))),
+      m_pgUnused(std::make_shared<QByteArrayList>()) {}
 
 Connection::~Connection() {
     close();
@@ -160,8 +163,9 @@ pg_conn* Connection::pgConn() {
     if (m_dialect != Dialect::PostgreSQL || !m_db.isOpen())
         return nullptr;
     const QVariant v = m_db.driver()->handle();
-    // The driver's type name is libpq's struct (pg_conn*) or its typedef.
-    if (v.isValid() && (qstrcmp(v.typeName(), "pg_conn*") == 0 || qstrcmp(v.typeName(), "PGconn*") == 0))
+    // The driver declares the type as "PGconn*"; Qt 6 may name it by the
+    // struct behind that typedef.
+    if (v.isValid() && (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0))
         return *static_cast<pg_conn* const*>(v.constData());
     return nullptr;
 }
@@ -342,7 +346,12 @@ void Connection::registerFunctions() {
 void Connection::close() {
     for (Query* q : std::as_const(m_queries))
         q->release();
+    // The session's end frees the server's prepared statements.
+    for (const Statement& st : std::as_const(m_statements))
+        if (st.pg)
+            st.pg->forget();
     m_statements.clear();
+    m_pgUnused->clear();
     m_translated.clear(); // the next open may speak the other dialect
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTrans) {
@@ -357,28 +366,47 @@ void Connection::close() {
 
 bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 
+void Connection::pgExec(const char* sql) {
+    pg_conn* pg = pgConn();
+    if (!pg)
+        throw SqlError(QStringLiteral("数据库没有打开"), QString::fromLatin1(sql));
+    const PgResult r(PQexec(pg, sql));
+    if (!r || !PgSucceeded(r.get()))
+        throw SqlError::fromPg(r.get(), pg, QString::fromLatin1(sql));
+}
+
 void Connection::beginTrans() {
     if (m_inTrans)
         throw SqlError(QStringLiteral("事务已经开始"));
-    QSqlQuery q(m_db);
-    const QString sql = m_dialect == Dialect::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-    if (!q.exec(sql))
-        throw SqlError::fromQt(q.lastError(), sql);
     if (m_dialect == Dialect::PostgreSQL) {
         // One fixed key for the whole database: the write lock of the tills.
-        const QString lock = QStringLiteral("select pg_advisory_xact_lock(20141201)");
-        if (!q.exec(lock)) {
-            const SqlError e = SqlError::fromQt(q.lastError(), lock);
-            q.exec(QStringLiteral("ROLLBACK"));
-            throw e;
+        // Both in one round trip; the lock waits inside the transaction.
+        try {
+            pgExec("BEGIN; select pg_advisory_xact_lock(20141201)");
+        } catch (const SqlError&) {
+            pg_conn* pg = pgConn();
+            if (pg && PQtransactionStatus(pg) != PQTRANS_IDLE)
+                PQclear(PQexec(pg, "ROLLBACK"));
+            throw;
         }
+        m_inTrans = true;
+        return;
     }
+    QSqlQuery q(m_db);
+    const QString sql = QStringLiteral("BEGIN IMMEDIATE");
+    if (!q.exec(sql))
+        throw SqlError::fromQt(q.lastError(), sql);
     m_inTrans = true;
 }
 
 void Connection::commitTrans() {
     if (!m_inTrans)
         throw SqlError(QStringLiteral("没有进行中的事务"));
+    if (m_dialect == Dialect::PostgreSQL) {
+        pgExec("COMMIT");
+        m_inTrans = false;
+        return;
+    }
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("COMMIT")))
         throw SqlError::fromQt(q.lastError(), QStringLiteral("COMMIT"));
@@ -389,6 +417,10 @@ void Connection::rollbackTrans() {
     if (!m_inTrans)
         return;
     m_inTrans = false;
+    if (m_dialect == Dialect::PostgreSQL) {
+        pgExec("ROLLBACK");
+        return;
+    }
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("ROLLBACK")))
         throw SqlError::fromQt(q.lastError(), QStringLiteral("ROLLBACK"));
@@ -442,7 +474,7 @@ QString Connection::translate(const QString& jetSql) {
 
 const Connection::Statement& Connection::statement(const QString& jetSql) {
     auto it = m_statements.find(jetSql);
-    if (it != m_statements.end() && (it->native || it->prepared))
+    if (it != m_statements.end() && (it->native || it->pg))
         return *it;
     if (jetSql.trimmed().isEmpty())
         throw SqlError(QStringLiteral("SQL 语句为空"));
@@ -476,8 +508,9 @@ const Connection::Statement& Connection::statement(const QString& jetSql) {
             throw SqlError(QStringLiteral("SQL 语句为空"), jetSql);
         st.native = std::shared_ptr<sqlite3_stmt>(raw, [](sqlite3_stmt* p) { sqlite3_finalize(p); });
     } else {
-        auto q = std::make_shared<QSqlQuery>(m_db);
-        q->setForwardOnly(true);
+        pg_conn* pg = pgConn();
+        if (!pg)
+            throw SqlError(QStringLiteral("数据库没有打开"), jetSql);
         // The server prepares only select, insert, update, delete and values;
         // others (alter sequence ...) run as they are.
         static const QRegularExpression dml(QStringLiteral(R"(^\s*\(*\s*(select|insert|update|delete|with|values)\b)"),
@@ -485,15 +518,37 @@ const Connection::Statement& Connection::statement(const QString& jetSql) {
         st.direct = !dml.match(st.sql).hasMatch();
         if (st.direct && !st.occurrences.isEmpty())
             throw SqlError(QStringLiteral("此语句不能带参数"), jetSql);
-        if (!st.direct && !q->prepare(st.sql))
-            throw SqlError::fromQt(q->lastError(), jetSql);
-        st.prepared = std::move(q);
+        if (st.direct) {
+            st.pg = std::make_shared<PgStatement>(pg, QByteArray(), st.sql.toUtf8());
+        } else {
+            int count = 0;
+            QByteArray sql = PgNumberedParameters(st.sql, &count);
+            if (count != st.occurrences.size())
+                throw SqlError(QStringLiteral("语句中的参数无法识别"), jetSql);
+            deallocateUnused();
+            QByteArray name = "tallo_" + QByteArray::number(++m_pgStatements);
+            const PgResult r(PQprepare(pg, name.constData(), sql.constData(), 0, nullptr));
+            if (!r || !PgSucceeded(r.get()))
+                throw SqlError::fromPg(r.get(), pg, jetSql);
+            st.pg = std::make_shared<PgStatement>(pg, std::move(name), std::move(sql), m_pgUnused);
+        }
     }
     // Statements built from typed values would grow the cache without end.
     // Queries keep their own reference, so dropping the cache is safe.
     if (m_statements.size() >= 512)
         m_statements.clear();
     return *m_statements.insert(jetSql, std::move(st));
+}
+
+void Connection::deallocateUnused() {
+    pg_conn* pg = pgConn();
+    if (!pg || m_pgUnused->isEmpty() || PQtransactionStatus(pg) != PQTRANS_IDLE)
+        return;
+    QByteArray sql;
+    for (const QByteArray& name : std::as_const(*m_pgUnused))
+        sql += "DEALLOCATE " + name + ';';
+    m_pgUnused->clear();
+    PQclear(PQexec(pg, sql.constData()));
 }
 
 void Connection::attach(Query* q) { m_queries.append(q); }

@@ -2,6 +2,7 @@
 
 #include "db/JetSql.h"
 
+#include <QByteArrayList>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,6 +11,7 @@
 #include <QVector>
 #include <memory>
 
+class PgStatement;
 class Query;
 struct sqlite3_stmt;
 struct pg_conn;
@@ -78,14 +80,16 @@ public:
         QStringList params;      // distinct names, lower case
         QVector<int> paramOf;     // for each "?", the index of its name in params
         std::shared_ptr<sqlite3_stmt> native; // SQLite: the engine's own statement
-        std::shared_ptr<QSqlQuery> prepared;  // other engines: through QtSql
+        std::shared_ptr<PgStatement> pg;      // PostgreSQL: through libpq
         bool direct = false; // PostgreSQL: a statement the server will not prepare (alter ...)
     };
     const Statement& statement(const QString& jetSql);
 
     QSqlDatabase& database() { return m_db; }
-    // The server connection under QtSql's driver (libpq's PGconn), for the
-    // data layer's own statements on PostgreSQL; nullptr on SQLite or closed.
+    // The server connection under QtSql's driver (libpq's PGconn), on which
+    // the data layer runs its own statements on PostgreSQL (QtSql's queries on
+    // database() share it: both see one session and one transaction); nullptr
+    // on SQLite or closed.
     pg_conn* pgConn();
 
 private:
@@ -96,6 +100,9 @@ private:
     void registerFunctions();
     void attach(Query* q);
     void detach(Query* q);
+    // PostgreSQL: runs a statement without parameters through libpq; throws SqlError.
+    void pgExec(const char* sql);
+    void deallocateUnused();
 
     QSqlDatabase m_db;
     QString m_name;
@@ -105,4 +112,6 @@ private:
     QHash<QString, QString> m_translated;
     QHash<QString, Statement> m_statements;
     QList<Query*> m_queries;
+    int m_pgStatements = 0; // names of the statements prepared on the server
+    std::shared_ptr<QByteArrayList> m_pgUnused; // prepared, no longer used
 };

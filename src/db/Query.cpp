@@ -4,9 +4,9 @@
 #include "db/JetSql.h"
 #include "db/SqlError.h"
 
-#include <QSqlError>
-#include <QSqlRecord>
+#include <QVarLengthArray>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 QString DateTimeToDb(const QDateTime& dt) { return dt.toString(QLatin1String(kDbDateTimeFormat)); }
@@ -58,7 +58,10 @@ Query::~Query() {
 
 void Query::release() {
     m_cursor.reset();
-    m_q.reset();
+    m_result.reset();
+    m_resultRows = 0;
+    m_rows.clear();
+    m_pg.reset();
     m_native.reset();
     m_prepared = false;
     m_open = false;
@@ -68,7 +71,7 @@ void Query::setSql(const QString& jetSql) {
     close();
     if (jetSql == m_jetSql && !m_sql.isEmpty())
         return;
-    m_q.reset();
+    m_pg.reset();
     m_native.reset();
     m_prepared = false;
     m_jetSql = jetSql;
@@ -100,9 +103,8 @@ void Query::prepare() {
         m_values = QVector<QVariant>(m_params.size());
         m_bound = QVector<bool>(m_params.size(), false);
     }
-    m_q = st.prepared;
+    m_pg = st.pg;
     m_native = st.native;
-    m_direct = st.direct;
     m_prepared = true;
 }
 
@@ -261,13 +263,46 @@ bool Query::fetchMore(int n) {
     return false;
 }
 
-void Query::bindQtSql() {
+PgResult Query::execPg() {
+    // Each name's text once, however often the statement uses it.
+    QVarLengthArray<QByteArray, 16> texts(m_params.size());
+    QVarLengthArray<bool, 16> nulls(m_params.size());
+    for (int k = 0; k < m_params.size(); ++k)
+        if (m_bound[k])
+            texts[k] = PgParameterText(m_values[k], &nulls[k]);
+    QVarLengthArray<const char*, 16> values(m_slots.size());
     for (int i = 0; i < m_slots.size(); ++i) {
         const int k = m_slots[i];
         if (!m_bound[k])
             throw SqlError(QStringLiteral("参数 :%1 没有赋值").arg(m_occurrences[i]), m_jetSql);
-        m_q->bindValue(i, m_values[k]);
+        values[i] = nulls[k] ? nullptr : texts[k].constData();
     }
+    PgResult r = m_pg->run(int(values.size()), values.data());
+    if (!PgSucceeded(r.get()))
+        throw SqlError::fromPg(r.get(), m_pg->conn(), m_jetSql);
+    return r;
+}
+
+void Query::runPg(bool wantRows) {
+    m_rows.clear();
+    m_result.reset();
+    m_resultRows = 0;
+    m_fields.clear();
+    m_pos = 0;
+    m_affected = 0;
+    m_lastInsertId = QVariant();
+    PgResult r = execPg();
+    if (wantRows && PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+        const int n = PQnfields(r.get());
+        m_fields.reserve(n);
+        for (int c = 0; c < n; ++c)
+            m_fields << QString::fromUtf8(PQfname(r.get(), c));
+        m_resultRows = PQntuples(r.get());
+        m_result = std::move(r);
+    } else {
+        m_affected = QByteArrayView(PQcmdTuples(r.get())).toInt();
+    }
+    m_open = true;
 }
 
 namespace {
@@ -286,26 +321,44 @@ class NativeRow final : public RowView {
     sqlite3_stmt* m_st;
 };
 
-class QtSqlRow final : public RowView {
+// A row of the server's result, read in place: text as the server sent it,
+// other types (numbers, dates, bool) as their values' text.
+class PgRow final : public RowView {
   public:
-    explicit QtSqlRow(const QSqlQuery& q) : m_q(q) {}
-    void next(int columns) {
-        m_text.clear();
-        m_text.resize(columns);
-        m_read.fill(false, columns);
+    explicit PgRow(const pg_result* r) : m_r(r), m_asValue(PQnfields(r)), m_text(PQnfields(r)), m_read(PQnfields(r)) {
+        for (int c = 0; c < m_asValue.size(); ++c)
+            m_asValue[c] = !PgTextColumn(r, c);
     }
-    bool isNull(int c) const override { return m_q.isNull(c); }
-    double real(int c) const override { return m_q.isNull(c) ? 0.0 : m_q.value(c).toDouble(); }
+    void at(int row) {
+        m_row = row;
+        m_read.fill(false);
+    }
+    bool isNull(int c) const override { return PQgetisnull(m_r, m_row, c); }
+    double real(int c) const override {
+        if (PQgetisnull(m_r, m_row, c))
+            return 0.0;
+        if (PQftype(m_r, c) == 16) // bool
+            return PQgetvalue(m_r, m_row, c)[0] == 't' ? 1.0 : 0.0;
+        return raw(c).toDouble();
+    }
     QByteArrayView text(int c) const override {
+        if (PQgetisnull(m_r, m_row, c))
+            return {};
+        if (!m_asValue[c])
+            return raw(c);
         if (!m_read[c]) {
-            m_text[c] = m_q.value(c).toString().toUtf8();
+            m_text[c] = PgValue(m_r, m_row, c).toString().toUtf8();
             m_read[c] = true;
         }
         return m_text[c];
     }
 
   private:
-    const QSqlQuery& m_q;
+    QByteArrayView raw(int c) const { return {PQgetvalue(m_r, m_row, c), PQgetlength(m_r, m_row, c)}; }
+
+    const pg_result* m_r;
+    int m_row = 0;
+    QVector<bool> m_asValue;
     mutable QVector<QByteArray> m_text;
     mutable QVector<bool> m_read;
 };
@@ -336,21 +389,14 @@ void Query::scan(const std::function<void(const RowView& row)>& onRow) {
             throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), m_jetSql);
         return;
     }
-    bindQtSql();
-    struct Finish {
-        QSqlQuery* q;
-        ~Finish() { q->finish(); }
-    } finish{m_q.get()};
-    if (!(m_direct ? m_q->exec(m_sql) : m_q->exec()))
-        throw SqlError::fromQt(m_q->lastError(), m_jetSql);
-    const int columns = m_q->record().count();
-    QtSqlRow row(*m_q);
-    while (m_q->next()) {
-        row.next(columns);
+    const PgResult r = execPg();
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return;
+    PgRow row(r.get());
+    for (int i = 0, n = PQntuples(r.get()); i < n; ++i) {
+        row.at(i);
         onRow(row);
     }
-    if (m_q->lastError().isValid())
-        throw SqlError::fromQt(m_q->lastError(), m_jetSql);
 }
 
 void Query::run(bool wantRows) {
@@ -359,46 +405,7 @@ void Query::run(bool wantRows) {
         runNative(wantRows);
         return;
     }
-    bindQtSql();
-    m_rows.clear();
-    m_fields.clear();
-    m_pos = 0;
-    m_affected = 0;
-    m_lastInsertId = QVariant();
-    if (!(m_direct ? m_q->exec(m_sql) : m_q->exec())) {
-        const SqlError e = SqlError::fromQt(m_q->lastError(), m_jetSql);
-        m_q->finish();
-        throw e;
-    }
-    if (wantRows && m_q->isSelect()) {
-        const QSqlRecord rec = m_q->record();
-        const int n = rec.count();
-        m_fields.reserve(n);
-        for (int c = 0; c < n; ++c)
-            m_fields << rec.fieldName(c);
-        while (m_q->next()) {
-            QVector<QVariant> row(n);
-            for (int c = 0; c < n; ++c) {
-                QVariant v = m_q->value(c);
-                if (!v.isNull())
-                    row[c] = std::move(v);
-            }
-            m_rows.push_back(std::move(row));
-        }
-        if (m_q->lastError().isValid()) {
-            const SqlError e = SqlError::fromQt(m_q->lastError(), m_jetSql);
-            m_q->finish();
-            throw e;
-        }
-    } else {
-        m_affected = m_q->numRowsAffected();
-        // QtSql asks PostgreSQL for lastval(), an error that spoils the open
-        // transaction when the insert used no sequence: not asked there.
-        if (m_conn->dialect() == Dialect::SQLite)
-            m_lastInsertId = m_q->lastInsertId();
-    }
-    m_q->finish();
-    m_open = true;
+    runPg(wantRows);
 }
 
 void Query::open() { run(true); }
@@ -412,6 +419,8 @@ void Query::close() {
     m_cursor.reset();
     m_open = false;
     m_rows.clear();
+    m_result.reset();
+    m_resultRows = 0;
     m_fields.clear();
     m_pos = 0;
     m_bound.fill(false);
@@ -432,9 +441,35 @@ QVariant Query::field(const QString& name) const {
 }
 
 QVariant Query::field(int index) const {
-    if (m_pos < 0 || m_pos >= m_rows.size())
+    if (m_pos < 0 || m_pos >= rowTotal())
         throw SqlError(QStringLiteral("没有当前记录"), m_jetSql);
     if (index < 0 || index >= m_fields.size())
         throw SqlError(QStringLiteral("字段序号 %1 超出范围").arg(index), m_jetSql);
+    if (m_result)
+        return PgValue(m_result.get(), int(m_pos), index);
     return m_rows[m_pos][index];
+}
+
+const QVector<QVector<QVariant>>& Query::rows() const {
+    if (m_result) {
+        // Every value once, for callers that keep the rows.
+        const int n = int(m_fields.size());
+        m_rows.clear();
+        m_rows.reserve(m_resultRows);
+        for (int r = 0; r < int(m_resultRows); ++r) {
+            QVector<QVariant> row(n);
+            for (int c = 0; c < n; ++c)
+                row[c] = PgValue(m_result.get(), r, c);
+            m_rows.push_back(std::move(row));
+        }
+        m_result.reset();
+    }
+    return m_rows;
+}
+
+void Query::dropRows() {
+    m_rows.clear();
+    m_result.reset();
+    m_resultRows = 0;
+    m_pos = 0;
 }

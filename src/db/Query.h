@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/PgStatement.h"
+
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
@@ -59,9 +61,9 @@ public:
     void close();
     bool isOpen() const { return m_open; }
 
-    bool isEmpty() const { return m_rows.isEmpty(); }
-    int recordCount() const { return int(m_rows.size()); }
-    bool eof() const { return m_pos >= m_rows.size(); }
+    bool isEmpty() const { return rowTotal() == 0; }
+    int recordCount() const { return int(rowTotal()); }
+    bool eof() const { return m_pos >= rowTotal(); }
     void first() { m_pos = 0; }
     void next() { ++m_pos; }
     int recNo() const { return int(m_pos); }
@@ -90,17 +92,14 @@ public:
     bool fetchMore(int n = 0);
     bool hasMore() const { return bool(m_cursor); }
     // Forgets the rows read so far (once used); fetchMore() goes on after them.
-    void dropRows() {
-        m_rows.clear();
-        m_pos = 0;
-    }
+    void dropRows();
 
     // Runs a statement that returns rows and hands each to onRow as it is read,
     // keeping none: a pass over a great many rows without a value object for
     // each cell. The query is closed afterwards.
     void scan(const std::function<void(const RowView& row)>& onRow);
 
-    const QVector<QVector<QVariant>>& rows() const { return m_rows; }
+    const QVector<QVector<QVariant>>& rows() const;
     int numRowsAffected() const { return m_affected; }
     // SQLite only (invalid on PostgreSQL: use "insert ... returning" there).
     QVariant lastInsertId() const { return m_lastInsertId; }
@@ -113,7 +112,10 @@ private:
     void release();
     int stepRows(sqlite3_stmt* st, int limit);
     void bindNativeTo(sqlite3_stmt* st); // every value bound, or SqlError
-    void bindQtSql(); // appends up to limit rows (<= 0: all); returns the last step's code
+    // PostgreSQL: runs the statement with the bound values; an error throws.
+    void runPg(bool wantRows);
+    PgResult execPg();
+    qsizetype rowTotal() const { return m_result ? m_resultRows : m_rows.size(); }
 
     Connection* m_conn;
     QString m_jetSql;
@@ -125,14 +127,17 @@ private:
     QVector<bool> m_bound;
     // Shared with the connection's statement cache (one of the two is set).
     std::shared_ptr<sqlite3_stmt> m_native;
-    std::shared_ptr<QSqlQuery> m_q;
+    std::shared_ptr<PgStatement> m_pg;
     int m_fetchLimit = 0;
     std::shared_ptr<sqlite3_stmt> m_cursor; // the statement a limited open() left reading
     bool m_prepared = false;
-    bool m_direct = false; // run as text, not prepared (see Connection::Statement)
     bool m_open = false;
     QStringList m_fields;
-    QVector<QVector<QVariant>> m_rows;
+    // The rows read: values in m_rows, or on PostgreSQL the server's result,
+    // read in place until rows() asks for them all as values.
+    mutable QVector<QVector<QVariant>> m_rows;
+    mutable PgResult m_result;
+    qsizetype m_resultRows = 0;
     qsizetype m_pos = 0;
     int m_affected = 0;
     QVariant m_lastInsertId;

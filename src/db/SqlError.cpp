@@ -3,14 +3,15 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <libpq-fe.h>
+
 SqlError::SqlError(const QString& message, const QString& sql, const QString& code)
     : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code) {}
 
-SqlError SqlError::fromQt(const QSqlError& e, const QString& sql) {
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    const QString code = e.nativeErrorCode();
+namespace {
+
+// The server's text without its severity word and the lines after the first.
+QString serverMessage(QString t) {
     static const QRegularExpression severity(QStringLiteral(R"(^\s*(ERROR|FATAL|PANIC|错误|致命错误):\s*)"));
     const auto m = severity.match(t);
     if (m.hasMatch()) {
@@ -23,7 +24,30 @@ SqlError SqlError::fromQt(const QSqlError& e, const QString& sql) {
         t.remove(stateLine);
         t = t.simplified();
     }
-    return SqlError(t, sql, code);
+    return t;
+}
+
+} // namespace
+
+SqlError SqlError::fromQt(const QSqlError& e, const QString& sql) {
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    return SqlError(serverMessage(t), sql, e.nativeErrorCode());
+}
+
+SqlError SqlError::fromPg(const pg_result* r, pg_conn* conn, const QString& sql) {
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QString code = state ? QString::fromLatin1(state) : QString();
+    if (primary && *primary) {
+        const QString t = QString::fromUtf8(primary);
+        return SqlError(t.left(t.indexOf(u'\n')).trimmed(), sql, code);
+    }
+    const char* text = r ? PQresultErrorMessage(r) : "";
+    if (!text || !*text)
+        text = PQerrorMessage(conn);
+    return SqlError(serverMessage(QString::fromUtf8(text)), sql, code);
 }
 
 bool SqlError::isConflict() const {

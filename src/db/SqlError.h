@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 class QSqlError;
+struct pg_conn;
+struct pg_result;
 
 // Every failed prepare or exec of the data layer throws this. what() is the
 // database's own message (what the user sees after "保存失败(" and the like);
@@ -14,6 +16,9 @@ public:
     // From a QtSql error: the server's own message, without PostgreSQL's
     // severity word ("ERROR:") and the lines of context after it.
     static SqlError fromQt(const QSqlError& e, const QString& sql = {});
+    // From a libpq result (the same message and state code as fromQt gives);
+    // without a result, or one without a message, the connection's message.
+    static SqlError fromPg(const pg_result* r, pg_conn* conn, const QString& sql = {});
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
     // The engine's state code when it gives one (PostgreSQL's SQLSTATE).

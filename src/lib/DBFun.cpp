@@ -317,6 +317,38 @@ GoodsSearch GoodsSearchFilter(const QString& text, const QString& alias) {
     return s;
 }
 
+namespace {
+
+// A scanned bar code or a typed item code: digits only.
+bool IsDigitCode(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The five-column search for a text of digits, written so that the server
+// looks the codes up by equality. A value holding a text of n digits either
+// is that text or is longer than n characters (no other character reads as a
+// digit, whatever the case), so "spno like %text%" is "spno = text or
+// (length(spno) > n and spno like %text%)"; the indexes on the codes and their
+// lengths answer that without the trigram lists of the digits, which every
+// bar code shares. The same items as LikeFiveColumns.
+QString DigitCodeCondition(const QString& alias, qsizetype length) {
+    QStringList parts;
+    for (const char* col : {"spno", "barcode"}) {
+        const QString c = alias + u'.' + QLatin1String(col);
+        parts << c + QStringLiteral("=:gs_raw") << QStringLiteral("(length(%1)>%2 and %1 like :gs_t escape '\\')").arg(c).arg(length);
+    }
+    for (const char* col : {"spname", "spmodal", "hlpcode"})
+        parts << alias + u'.' + QLatin1String(col) + QStringLiteral(" like :gs_t escape '\\'");
+    return u'(' + parts.join(QStringLiteral(" or ")) + u')';
+}
+
+} // namespace
+
 int FindGoods(const QString& text, QString& spno) {
     QList<std::pair<QString, QVariant>> binds{{QStringLiteral("gs_t"), LikeAnywhere(text)}};
     const QString indexed = IndexedCondition(text, binds);
@@ -324,13 +356,18 @@ int FindGoods(const QString& text, QString& spno) {
     CloseOnExit guard{&q};
     // The first match in code order is the smallest code. The search copies hold
     // the searched columns of every item, so goods itself is not read.
-    if (!indexed.isEmpty())
+    if (!indexed.isEmpty()) {
         q.setSql(QStringLiteral("select count(*) as n, min(d.spno) as spno from goods_fts_doc d where ") + indexed);
-    else if (UsesSearchText(text))
+    } else if (UsesSearchText(text)) {
         q.setSql(QStringLiteral("select count(*) as n, min(x.spno) as spno from goods_fts_text x "
                                 "where x.t like :gs_t escape '\\'"));
-    else
+    } else if (dmMain->conn.dialect() == Dialect::PostgreSQL && IsDigitCode(text)) {
+        q.setSql(QStringLiteral("select count(*) as n, min(g.spno) as spno from goods g where ") +
+                 DigitCodeCondition(QStringLiteral("g"), text.size()));
+        binds.append({QStringLiteral("gs_raw"), text});
+    } else {
         q.setSql(QStringLiteral("select count(*) as n, min(g.spno) as spno from goods g where ") + LikeFiveColumns("g"));
+    }
     for (const auto& [name, value] : binds)
         q.bind(name, value);
     q.open();

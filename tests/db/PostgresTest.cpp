@@ -185,8 +185,14 @@ TEST_F(PostgresDb, OpeningBringsAnOlderDatabaseUpToDate) {
     exec(QStringLiteral("alter table djm drop column hcpid"));
     exec(QStringLiteral("delete from menus2 where funccode='JB'"));
     exec(QStringLiteral("drop function instr(text, text)"));
+    exec(QStringLiteral("drop index goods_barcode_len"));
     ASSERT_FALSE(VerifySchema(dm->conn).isEmpty());
     dm->Connect(dbPath());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_indexes where indexname in "
+                                    "('goods_spno_len', 'goods_barcode_len')"))
+                  .toInt(),
+              2)
+        << "the code-length indexes of the goods search";
     EXPECT_TRUE(VerifySchema(dm->conn).isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("select hotkey from menus2 where funccode='JB'")).toString(), "F11");
     EXPECT_EQ(scalar(QStringLiteral("select instr('abc', 'c')")).toInt(), 3);
@@ -203,23 +209,30 @@ TEST_F(PostgresDb, GoodsSearchThroughTheTrigramIndexFindsWhatTheScanFinds) {
                         "('0001', '矿泉水', '550ml', '6901285991219', 'KQS'), "
                         "('0002', '毛巾', '大号', '6920000000022', 'MJ'), "
                         "('0003', '购物袋', '中号 50%', '6920000000039', 'GWD'), "
-                        "('1001', '矿泉水', '1.5L', '6901285991226', 'KQSD')"));
+                        "('1001', '矿泉水', '1.5L', '6901285991226', 'KQSD'), "
+                        "('10010', '礼盒', '', '16901285991219', ''), "
+                        "('0004', '标签', '', '', '6920000000039')"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_indexes where indexname='goods_trgm'")).toInt(), 1);
     struct Case {
         const char* text;
         int count;
         const char* first; // the code FindGoods hands back ("" when nothing matched)
     };
-    const Case cases[] = {{"kqs", 2, "0001"},        {"KQSD", 1, "1001"}, {"6901285991", 2, "0001"},
+    const Case cases[] = {{"kqs", 2, "0001"},        {"KQSD", 1, "1001"}, {"6901285991", 3, "0001"},
                           {"矿泉", 2, "0001"},       {"水", 2, "0001"},   {"000002", 1, "0002"},
                           {"50%", 1, "0003"},        {"0_0", 0, ""},      {"巾", 1, "0002"},
-                          {"nothing here", 0, ""}};
+                          {"nothing here", 0, ""},
+                          // Codes of digits: the code itself, inside longer codes, in other columns.
+                          {"6901285991219", 2, "0001"}, {"1001", 2, "1001"},  {"6920000000039", 2, "0003"},
+                          {"16901285991219", 1, "10010"}, {"690128599121", 2, "0001"}, {"550", 1, "0001"},
+                          {"0004", 1, "0004"},           {"169012859912190", 0, ""}};
     for (bool index : {false, true}) {
         exec(index ? QStringLiteral("set enable_seqscan = off") : QStringLiteral("set enable_seqscan = on"));
         for (const Case& c : cases) {
             QString spno;
             const int n = FindGoods(QString::fromUtf8(c.text), spno);
             EXPECT_EQ(n, c.count) << c.text << (index ? " (index)" : " (scan)");
+            EXPECT_EQ(spno, QString::fromUtf8(c.first)) << c.text;
             if (c.count > 0) {
                 Query q(dm->conn);
                 q.setSql(QStringLiteral("select spno from goods where spno=:s"));
