@@ -1,6 +1,7 @@
 #include "lib/CbFun.h"
 
 #include "app/MainDM.h"
+#include "db/PgStatement.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
 #include "lib/MyFun.h"
@@ -77,29 +78,14 @@ CostDb CostDatabase() {
     return db;
 }
 
-// The server's message without its severity word and the lines after the first.
-QString ServerMessage(const char* text) {
-    QString m = QString::fromUtf8(text).trimmed();
-    for (const char* word : {"ERROR:", "FATAL:"})
-        if (m.startsWith(QLatin1String(word)))
-            m = m.mid(int(qstrlen(word))).trimmed();
-    const qsizetype nl = m.indexOf(u'\n');
-    return nl < 0 ? m : m.left(nl).trimmed();
-}
-
-// A statement result of the server, freed with it.
-using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
 // Throws unless the result is one of the expected kinds.
 PgResult Checked(PGconn* pg, PGresult* r, const char* sql, std::initializer_list<ExecStatusType> ok) {
-    PgResult res(r, &PQclear);
+    PgResult res(r);
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     for (const ExecStatusType k : ok)
         if (st == k)
             return res;
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    throw SqlError(ServerMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)), QString::fromUtf8(sql),
-                   state ? QString::fromLatin1(state) : QString());
+    throw SqlError::fromPg(r, pg, QString::fromUtf8(sql));
 }
 
 void ServerExec(PGconn* pg, const char* sql) {
@@ -236,7 +222,7 @@ class Stmt final {
     std::string m_pgSql;
     std::vector<std::string> m_names;
     std::vector<QByteArray> m_values;
-    PgResult m_result{nullptr, &PQclear};
+    PgResult m_result;
     int m_row = -1;
     int m_rows = 0;
 };
@@ -294,7 +280,7 @@ class CopyIn final {
         flush();
         PGconn* pg = std::exchange(m_pg, nullptr);
         if (PQputCopyEnd(pg, nullptr) != 1)
-            throw SqlError(ServerMessage(PQerrorMessage(pg)), QString::fromUtf8(m_sql));
+            throw SqlError::fromPg(nullptr, pg, QString::fromUtf8(m_sql));
         PgResult last = Checked(pg, PQgetResult(pg), m_sql, {PGRES_COMMAND_OK});
         while (PGresult* r = PQgetResult(pg))
             PQclear(r);
@@ -309,7 +295,7 @@ class CopyIn final {
     }
     void flush() {
         if (!m_buf.empty() && PQputCopyData(m_pg, m_buf.data(), int(m_buf.size())) != 1)
-            throw SqlError(ServerMessage(PQerrorMessage(m_pg)), QString::fromUtf8(m_sql));
+            throw SqlError::fromPg(nullptr, m_pg, QString::fromUtf8(m_sql));
         m_buf.clear();
     }
 
