@@ -51,7 +51,9 @@ SqlError SqlError::fromPg(const pg_result* r, pg_conn* conn, const QString& sql)
 }
 
 bool SqlError::isConflict() const {
-    return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01");
+    // The server's serialisation failure and deadlock; SQLite's "busy" (5): the
+    // file's write lock stayed with another program beyond the wait.
+    return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01") || m_code == QLatin1String("5");
 }
 
 ConvertError::ConvertError(const QString& message)

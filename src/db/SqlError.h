@@ -24,7 +24,8 @@ public:
     // The engine's state code when it gives one (PostgreSQL's SQLSTATE).
     QString code() const { return m_code; }
     // PostgreSQL gave up the transaction for a concurrent one (serialisation
-    // failure or deadlock): running it again may succeed.
+    // failure or deadlock), or SQLite found the file's write lock taken for
+    // longer than its wait: running the transaction again may succeed.
     bool isConflict() const;
 
 private:

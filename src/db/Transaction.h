@@ -25,8 +25,9 @@ private:
 void RetryPause(int attempt);
 
 // Runs body, which begins and commits a Transaction of its own, again when
-// the server gave that transaction up for a concurrent one (PostgreSQL: a
-// serialisation failure or a deadlock), at most attempts times in all. Other
+// the database gave that transaction up for a concurrent one (PostgreSQL: a
+// serialisation failure or a deadlock; SQLite: the write lock still taken
+// after the wait), at most attempts times in all. Other
 // errors, the last conflict, and any conflict while the caller's own
 // transaction is open propagate unchanged.
 template <typename F> auto RetryOnConflict(Connection& conn, F&& body, int attempts = 5) -> decltype(body()) {

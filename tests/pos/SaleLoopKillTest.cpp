@@ -133,9 +133,7 @@ void SaleLoopKillTest::checkBooks(int minimumBills) {
 // Eight tills save at once, the way a shop with several checkouts works on one
 // database: no save fails, ids and numbers are unique and without gaps, the
 // books add up and the program's own integrity check passes. On the server the
-// tills save 10,000 sales between them. On the file they save fewer: eight
-// tills saving without pause for half a minute on a busy machine can keep one
-// of them from the file's write lock beyond its wait of five seconds.
+// tills save 10,000 sales between them; on the file fewer, to keep the test short.
 TEST_F(SaleLoopKillTest, EightTillsSavingAtOnceTakeUniqueGapFreeIdsAndNumbers) {
     constexpr int kTills = 8;
     const int sales = CurrentTestEngine() == TestEngine::PostgreSQL ? 1250 : 100;

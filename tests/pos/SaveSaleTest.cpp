@@ -8,6 +8,10 @@
 #include "pos/Points.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -285,6 +289,33 @@ TEST_F(SaveSaleTest, SaveInsideAnotherTransactionFailsCleanly) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.startsWith(U("保存失败(")));
     EXPECT_FALSE(s.isSaved());
+}
+
+// On the file another program may hold the write lock longer than a save
+// waits for it (eight tills saving without pause): the save waits again and
+// stores the sale once the lock is free.
+TEST_F(SaveSaleTest, ASaveThatFindsTheFileLockedBeyondItsWaitIsRunAgain) {
+    if (CurrentTestEngine() != TestEngine::SQLite)
+        GTEST_SKIP() << "the file's write lock";
+    SaleBill s = newSale();
+    s.AddItem(QStringLiteral("A1"));
+    Checkout c(s);
+    ASSERT_TRUE(c.CashAndConfirm(10));
+    // Another program takes the write lock and keeps it past the five-second wait.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread holder([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+        sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    });
+    const SaveResult r = SaveSale(s, c);
+    holder.join();
+    sqlite3_close(other);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.djno, QStringLiteral("LS00000001"));
+    EXPECT_EQ(count(QStringLiteral("djm")), 1);
+    EXPECT_EQ(count(QStringLiteral("djd")), 1);
 }
 
 // On the shared server another till's transaction may make the server give a
