@@ -49,6 +49,7 @@
 #endif
 
 #include <algorithm>
+#include <sched.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -522,6 +523,19 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 #ifdef TALLO_BENCH_PG
+    // The program and the server it starts (which inherits this) on one CPU.
+    // Every statement is a round trip between two processes; where they run on
+    // different CPUs of a virtual machine each wake-up costs tens of
+    // microseconds, and which connection pays it depends on where the scheduler
+    // puts its server process, not on the code measured (a "select 1" took
+    // 15-90 us by placement). TALLO_BENCH_ANY_CPU=1 leaves the placement free.
+    if (qEnvironmentVariableIntValue("TALLO_BENCH_ANY_CPU") == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            std::fprintf(stderr, "[bench] program and server on CPU 0\n");
+    }
     PgServer server;
     if (QString error; !server.start(&error)) {
         std::fprintf(stderr, "the PostgreSQL server did not start: %s\n", qPrintable(error));
