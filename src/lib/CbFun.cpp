@@ -60,6 +60,17 @@ struct CostDb {
     bool server() const { return pg != nullptr; }
 };
 
+void ServerExec(PGconn* pg, const char* sql);
+
+// The costing's sorts and joins over a month's lines in memory: a server's
+// default working memory (4 MB an operation) makes them spill to disk and the
+// update of a million lines take more than twice as long. For the rest of the
+// caller's transaction only; outside a transaction it changes nothing.
+void UseCostingMemory(PGconn* pg) {
+    if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
+        ServerExec(pg, "select set_config('work_mem', '256MB', true)");
+}
+
 CostDb CostDatabase() {
     if (!dmMain || !dmMain->conn.isOpen())
         throw SqlError(QStringLiteral("数据库没有打开"));
@@ -68,6 +79,7 @@ CostDb CostDatabase() {
         db.pg = dmMain->conn.pgConn();
         if (!db.pg)
             throw SqlError(QStringLiteral("无法取得数据库服务器的连接"));
+        UseCostingMemory(db.pg);
         return db;
     }
     const QVariant v = dmMain->conn.database().driver()->handle();
@@ -1428,6 +1440,8 @@ void RebuildBalaCountersBySql() {
 
 void RebuildBalaCounters() {
     if (dmMain && dmMain->conn.dialect() != Dialect::SQLite) {
+        if (PGconn* pg = dmMain->conn.pgConn())
+            UseCostingMemory(pg);
         RebuildBalaCountersBySql();
         return;
     }
