@@ -159,6 +159,10 @@ Connection::~Connection() {
         QSqlDatabase::removeDatabase(m_name);
 }
 
+sqlite3* Connection::sqliteConn() {
+    return m_dialect == Dialect::SQLite && m_db.isOpen() ? sqliteHandle(m_db) : nullptr;
+}
+
 pg_conn* Connection::pgConn() {
     if (m_dialect != Dialect::PostgreSQL || !m_db.isOpen())
         return nullptr;

@@ -15,6 +15,7 @@ class PgStatement;
 class Query;
 struct sqlite3_stmt;
 struct pg_conn;
+struct sqlite3;
 
 // Our stand-in for the one ADO connection of the program. Owns one
 // QSqlDatabase; every Query and Transaction works through it.
@@ -91,6 +92,9 @@ public:
     // database() share it: both see one session and one transaction); nullptr
     // on SQLite or closed.
     pg_conn* pgConn();
+    // The same for SQLite: the file's handle under QtSql's driver; nullptr on
+    // a server or closed.
+    sqlite3* sqliteConn();
 
 private:
     friend class Query;

@@ -3,20 +3,17 @@
 #include "app/MainDM.h"
 #include "db/PgStatement.h"
 #include "db/Query.h"
+#include "db/RowStream.h"
 #include "db/SqlError.h"
 #include "lib/MyFun.h"
 
 #include <QByteArray>
-#include <QSqlDriver>
 #include <QVariant>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cctype>
-#include <memory>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -55,6 +52,7 @@ namespace {
 // with the same statements; its writes go through COPY into a temporary table
 // and one set-based update per table.
 struct CostDb {
+    Connection* conn = nullptr;
     sqlite3* lite = nullptr;
     PGconn* pg = nullptr;
     bool server() const { return pg != nullptr; }
@@ -75,247 +73,21 @@ CostDb CostDatabase() {
     if (!dmMain || !dmMain->conn.isOpen())
         throw SqlError(QStringLiteral("数据库没有打开"));
     CostDb db;
-    if (dmMain->conn.dialect() == Dialect::PostgreSQL) {
-        db.pg = dmMain->conn.pgConn();
-        if (!db.pg)
-            throw SqlError(QStringLiteral("无法取得数据库服务器的连接"));
+    db.conn = &dmMain->conn;
+    db.pg = db.conn->pgConn();
+    db.lite = db.conn->sqliteConn();
+    if (!db.pg && !db.lite)
+        throw SqlError(QStringLiteral("无法取得数据库的连接"));
+    if (db.pg)
         UseCostingMemory(db.pg);
-        return db;
-    }
-    const QVariant v = dmMain->conn.database().driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        db.lite = *static_cast<sqlite3* const*>(v.constData());
-    if (!db.lite)
-        throw SqlError(QStringLiteral("无法取得 SQLite 句柄"));
     return db;
 }
 
-// Throws unless the result is one of the expected kinds.
-PgResult Checked(PGconn* pg, PGresult* r, const char* sql, std::initializer_list<ExecStatusType> ok) {
-    PgResult res(r);
-    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    for (const ExecStatusType k : ok)
-        if (st == k)
-            return res;
-    throw SqlError::fromPg(r, pg, QString::fromUtf8(sql));
-}
-
 void ServerExec(PGconn* pg, const char* sql) {
-    Checked(pg, PQexec(pg, sql), sql, {PGRES_COMMAND_OK, PGRES_TUPLES_OK});
+    const PgResult r(PQexec(pg, sql));
+    if (!PgSucceeded(r.get()))
+        throw SqlError::fromPg(r.get(), pg, QString::fromUtf8(sql));
 }
-
-// One statement, stepped row by row. On SQLite a prepared statement (no copy
-// of the result set); on the server the statement runs at the first next()
-// with its parameters as text ($1, $2 ... in the order of their names' first
-// appearance) and the rows are read from the result.
-class Stmt final {
-  public:
-    Stmt(const CostDb& db, const char* sql) : m_db(db), m_sql(sql) {
-        if (db.server()) {
-            m_pgSql = ServerText(sql, m_names);
-            m_values.resize(m_names.size());
-        } else if (sqlite3_prepare_v2(db.lite, sql, -1, &m_st, nullptr) != SQLITE_OK) {
-            fail();
-        }
-    }
-    // A statement whose text differs on the server.
-    Stmt(const CostDb& db, const char* sql, const char* serverSql) : Stmt(db, db.server() ? serverSql : sql) {}
-    ~Stmt() { sqlite3_finalize(m_st); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    void bind(const char* name, const QDateTime& v) { bind(name, DateTimeToDb(v)); }
-    void bind(const char* name, const QString& v) {
-        const QByteArray b = v.toUtf8();
-        if (m_db.server()) {
-            const auto it = std::find(m_names.begin(), m_names.end(), std::string(name));
-            if (it == m_names.end())
-                noParameter(name);
-            m_values[std::size_t(it - m_names.begin())] = b;
-            return;
-        }
-        if (sqlite3_bind_text(m_st, index(name), b.constData(), int(b.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            fail();
-    }
-    // Next row; false at the end. Throws on an error.
-    bool next() {
-        if (m_db.server()) {
-            if (!m_result)
-                run();
-            return ++m_row < m_rows;
-        }
-        const int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        fail();
-    }
-    void exec() {
-        while (next()) {
-        }
-    }
-    bool isNull(int c) const {
-        return m_result ? PQgetisnull(m_result.get(), m_row, c) != 0 : sqlite3_column_type(m_st, c) == SQLITE_NULL;
-    }
-    // A number column read the way the procedure reads fields: Null is 0.
-    double real(int c) const {
-        if (!m_result)
-            return sqlite3_column_double(m_st, c);
-        double v = 0;
-        const std::string_view t = text(c);
-        std::from_chars(t.data(), t.data() + t.size(), v);
-        return v;
-    }
-    qint64 integer(int c) const {
-        if (!m_result)
-            return sqlite3_column_int64(m_st, c);
-        qint64 v = 0;
-        const std::string_view t = text(c);
-        std::from_chars(t.data(), t.data() + t.size(), v);
-        return v;
-    }
-    std::string_view text(int c) const {
-        if (m_result)
-            return std::string_view(PQgetvalue(m_result.get(), m_row, c),
-                                    std::size_t(PQgetlength(m_result.get(), m_row, c)));
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
-        return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(m_st, c))) : std::string_view();
-    }
-
-  private:
-    // ":name" parameters as $n, the names in order.
-    static std::string ServerText(const char* sql, std::vector<std::string>& names) {
-        std::string out;
-        for (const char* p = sql; *p;) {
-            if (*p == ':' && (std::isalpha(static_cast<unsigned char>(p[1])) != 0)) {
-                const char* e = p + 1;
-                while (std::isalnum(static_cast<unsigned char>(*e)) != 0 || *e == '_')
-                    ++e;
-                const std::string name(p, e);
-                auto it = std::find(names.begin(), names.end(), name);
-                if (it == names.end())
-                    it = names.insert(names.end(), name);
-                out += '$' + std::to_string(it - names.begin() + 1);
-                p = e;
-            } else {
-                out += *p++;
-            }
-        }
-        return out;
-    }
-    void run() {
-        std::vector<const char*> values;
-        for (const QByteArray& v : m_values)
-            values.push_back(v.constData());
-        m_result = Checked(m_db.pg,
-                           PQexecParams(m_db.pg, m_pgSql.c_str(), int(values.size()), nullptr, values.data(),
-                                        nullptr, nullptr, 0),
-                           m_sql, {PGRES_TUPLES_OK, PGRES_COMMAND_OK});
-        m_rows = PQntuples(m_result.get());
-    }
-    int index(const char* name) const {
-        const int i = sqlite3_bind_parameter_index(m_st, name);
-        if (i == 0)
-            noParameter(name);
-        return i;
-    }
-    [[noreturn]] void noParameter(const char* name) const {
-        throw SqlError(QStringLiteral("语句中没有参数 %1").arg(QLatin1String(name)), QString::fromUtf8(m_sql));
-    }
-    [[noreturn]] void fail() const {
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(m_db.lite)), QString::fromUtf8(m_sql));
-    }
-
-    CostDb m_db;
-    const char* m_sql;
-    sqlite3_stmt* m_st = nullptr;
-    // On the server:
-    std::string m_pgSql;
-    std::vector<std::string> m_names;
-    std::vector<QByteArray> m_values;
-    PgResult m_result;
-    int m_row = -1;
-    int m_rows = 0;
-};
-
-// Rows sent to the server with COPY ... FROM STDIN (text format), a megabyte at a time.
-class CopyIn final {
-  public:
-    CopyIn(PGconn* pg, const char* copySql) : m_pg(pg), m_sql(copySql) {
-        Checked(pg, PQexec(pg, copySql), copySql, {PGRES_COPY_IN});
-        m_buf.reserve(kChunk + 4096);
-    }
-    ~CopyIn() {
-        if (m_pg) // left by an exception: end the copy so the connection is usable
-            PQputCopyEnd(m_pg, "cancelled");
-        if (m_pg)
-            while (PGresult* r = PQgetResult(m_pg))
-                PQclear(r);
-    }
-    CopyIn(const CopyIn&) = delete;
-    CopyIn& operator=(const CopyIn&) = delete;
-
-    void number(double v) {
-        separate();
-        char b[32];
-        const auto r = std::to_chars(b, b + sizeof b, v);
-        m_buf.append(b, r.ptr);
-    }
-    void number(qint64 v) {
-        separate();
-        m_buf += std::to_string(v);
-    }
-    void null() {
-        separate();
-        m_buf += "\\N";
-    }
-    void text(std::string_view v) {
-        separate();
-        for (const char c : v) {
-            switch (c) {
-            case '\\': m_buf += "\\\\"; break;
-            case '\t': m_buf += "\\t"; break;
-            case '\n': m_buf += "\\n"; break;
-            case '\r': m_buf += "\\r"; break;
-            default: m_buf += c;
-            }
-        }
-    }
-    void endRow() {
-        m_buf += '\n';
-        m_first = true;
-        if (m_buf.size() >= kChunk)
-            flush();
-    }
-    void finish() {
-        flush();
-        PGconn* pg = std::exchange(m_pg, nullptr);
-        if (PQputCopyEnd(pg, nullptr) != 1)
-            throw SqlError::fromPg(nullptr, pg, QString::fromUtf8(m_sql));
-        PgResult last = Checked(pg, PQgetResult(pg), m_sql, {PGRES_COMMAND_OK});
-        while (PGresult* r = PQgetResult(pg))
-            PQclear(r);
-    }
-
-  private:
-    static constexpr std::size_t kChunk = 1 << 20;
-    void separate() {
-        if (!m_first)
-            m_buf += '\t';
-        m_first = false;
-    }
-    void flush() {
-        if (!m_buf.empty() && PQputCopyData(m_pg, m_buf.data(), int(m_buf.size())) != 1)
-            throw SqlError::fromPg(nullptr, m_pg, QString::fromUtf8(m_sql));
-        m_buf.clear();
-    }
-
-    PGconn* m_pg;
-    const char* m_sql;
-    std::string m_buf;
-    bool m_first = true;
-};
 
 // An empty temporary table of the session for one set of computed values.
 void FreshTempTable(PGconn* pg, const char* name, const char* columns) {
@@ -430,18 +202,18 @@ struct Item {
 class Items final {
   public:
     void loadGoods(const CostDb& db) {
-        Stmt q(db, "select spno from goods order by rowid", "select spno from goods");
+        RowStream q(*db.conn, "select spno from goods order by rowid", "select spno from goods");
         while (q.next())
             if (!q.isNull(0))
                 add(q.text(0), true);
     }
     // -1 for a Null code and for codes never added.
-    int find(const Stmt& q, int column) const { return q.isNull(column) ? -1 : m_index.find(q.text(column)); }
-    int findInGoods(const Stmt& q, int column) const {
+    int find(const RowStream& q, int column) const { return q.isNull(column) ? -1 : m_index.find(q.text(column)); }
+    int findInGoods(const RowStream& q, int column) const {
         const int i = find(q, column);
         return i >= 0 && m_items[std::size_t(i)].inGoods ? i : -1;
     }
-    int findOrAdd(const Stmt& q, int column) { return q.isNull(column) ? -1 : add(q.text(column), false); }
+    int findOrAdd(const RowStream& q, int column) { return q.isNull(column) ? -1 : add(q.text(column), false); }
     Item& operator[](int i) { return m_items[std::size_t(i)]; }
     const Item& operator[](int i) const { return m_items[std::size_t(i)]; }
     int size() const { return int(m_items.size()); }
@@ -469,7 +241,7 @@ class GroupSums final {
   public:
     GroupSums(int items, int width)
         : m_width(width), m_sums(std::size_t(items) * width, 0.0), m_seen(items, 0) {}
-    void add(int item, const Stmt& q, int first) {
+    void add(int item, const RowStream& q, int first) {
         double* s = touch(item);
         for (int k = 0; k < m_width; ++k)
             if (!q.isNull(first + k))
@@ -516,7 +288,7 @@ void AddMovement(Item& it, BillType t, const double* sums, bool layer) {
 // Common opening: every goods row starts at 0 (first in, first out: its opening
 // layer too), then takes the summed opening balances of its bala rows.
 void LoadOpening(const CostDb& db, Items& items, bool layer) {
-    Stmt q(db, "select spno, sum(qcsl) as sl, sum(qcje) as je from bala group by spno");
+    RowStream q(*db.conn, "select spno, sum(qcsl) as sl, sum(qcje) as je from bala group by spno");
     while (q.next()) {
         const int i = items.findInGoods(q, 0);
         if (i < 0)
@@ -534,10 +306,10 @@ void LoadOpening(const CostDb& db, Items& items, bool layer) {
 // Purchases (101, 102, 501) at their amounts and sales (201, 202, 203) at their
 // recorded cost, all before sdt, grouped by type and item.
 void AddEarlierMovements(const CostDb& db, Items& items, const QDateTime& sdt, bool layer) {
-    Stmt q(db, "select m.djtype, d.spno, d.sl, d.je, d.cbje from djm m, djd d"
+    RowStream q(*db.conn, "select m.djtype, d.spno, d.sl, d.je, d.cbje from djm m, djd d"
                " where m.pid=d.pid and m.djtype in ('101','102','201','202','203','501')"
                " and m.djdate<:sdt order by m.djtype, m.djdate, m.pid, d.xh");
-    q.bind(":sdt", sdt);
+    q.bind(":sdt", DateTimeToDb(sdt));
     GroupSums sums(items.size(), 3);
     std::string current;
     BillType type = BillType::Other;
@@ -773,7 +545,7 @@ template <class T> class Lend final {
 void WriteLinesToServer(const CostDb& db, const LineResults& lines, const char* update) {
     FreshTempTable(db.pg, "tallo_cost_lines", "pid bigint, xh bigint, v0 double precision, v1 double precision");
     {
-        CopyIn copy(db.pg, "copy tallo_cost_lines (pid, xh, v0, v1) from stdin");
+        PgCopyIn copy(db.pg, "copy tallo_cost_lines (pid, xh, v0, v1) from stdin");
         for (std::size_t k = 0; k < lines.size(); ++k) {
             const LineResult& r = lines.at(k);
             if (r.put[0] == Put::Keep || r.unchanged())
@@ -805,9 +577,9 @@ void WriteLines(const CostDb& db, LineResults& lines, const char* sql, const cha
     RegisterFunctions(db);
     lines.sort();
     Lend lend(g_lines, &lines);
-    Stmt u(db, sql);
-    u.bind(":sdt", sdt);
-    u.bind(":edt", edt);
+    RowStream u(*db.conn, sql);
+    u.bind(":sdt", DateTimeToDb(sdt));
+    u.bind(":edt", DateTimeToDb(edt));
     u.exec();
 }
 
@@ -815,7 +587,7 @@ void WriteLines(const CostDb& db, LineResults& lines, const char* sql, const cha
 void WriteItems(const CostDb& db, ItemResults& values, const char* sql) {
     RegisterFunctions(db);
     Lend lend(g_items, &values);
-    Stmt u(db, sql);
+    RowStream u(*db.conn, sql);
     u.exec();
 }
 
@@ -826,7 +598,7 @@ void WriteGoodsToServer(const CostDb& db, const Items& items, bool layer) {
                    "spno text, cbsl double precision, cbje double precision, qcsl double precision, "
                    "qcje double precision");
     {
-        CopyIn copy(db.pg, "copy tallo_cost_goods (spno, cbsl, cbje, qcsl, qcje) from stdin");
+        PgCopyIn copy(db.pg, "copy tallo_cost_goods (spno, cbsl, cbje, qcsl, qcje) from stdin");
         for (int i = 0; i < items.size(); ++i) {
             const Item& it = items[i];
             if (!it.inGoods)
@@ -919,13 +691,13 @@ struct PeriodLines {
 
 PeriodLines LoadPeriodLines(const CostDb& db, Items& items, const QDateTime& sdt, const QDateTime& edt) {
     PeriodLines p;
-    Stmt q(db,
+    RowStream q(*db.conn,
            "select m.pid, m.djtype, m.djdate, d.xh, d.spno, d.sl, d.je, d.inprice, d.zkd from djm m, djd d"
            " where m.pid=d.pid and m.djdate between :sdt and :edt",
            "select m.pid, m.djtype, m.djdate, d.xh, d.spno, d.sl, d.je, d.inprice, d.zkd, d.cbje, d.outsl"
            " from djm m, djd d where m.pid=d.pid and m.djdate between :sdt and :edt");
-    q.bind(":sdt", sdt);
-    q.bind(":edt", edt);
+    q.bind(":sdt", DateTimeToDb(sdt));
+    q.bind(":edt", DateTimeToDb(edt));
     std::unordered_map<qint64, int> billOf;
     int current = -1;
     bool grouped = true; // each bill's lines come together, by line number
@@ -1021,11 +793,11 @@ void WriteAverageCostsToServer(const CostDb& db, const Items& items, AverageCost
     {
         const std::string pairs = std::string("select d.spno, d.sl from djd d where d.sl is not null and d.pid in") +
                                   issueBills + " group by d.spno, d.sl";
-        Stmt q(db, pairs.c_str());
-        q.bind(":sdt", sdt);
-        q.bind(":edt", edt);
+        RowStream q(*db.conn, pairs.c_str());
+        q.bind(":sdt", DateTimeToDb(sdt));
+        q.bind(":edt", DateTimeToDb(edt));
         bool more = q.next(); // the pairs are read before the copy begins
-        CopyIn copy(db.pg, "copy tallo_cost_average (spno, sl, cost) from stdin");
+        PgCopyIn copy(db.pg, "copy tallo_cost_average (spno, sl, cost) from stdin");
         for (; more; more = q.next()) {
             const int i = items.findInGoods(q, 0);
             if (i < 0)
@@ -1044,9 +816,9 @@ void WriteAverageCostsToServer(const CostDb& db, const Items& items, AverageCost
           "update djd set cbje=0 where djd.sl is null and djd.spno in (select spno from goods)"
           " and djd.cbje is distinct from 0 and djd.pid in"}) {
         const std::string sql = update + std::string(issueBills);
-        Stmt u(db, sql.c_str());
-        u.bind(":sdt", sdt);
-        u.bind(":edt", edt);
+        RowStream u(*db.conn, sql.c_str());
+        u.bind(":sdt", DateTimeToDb(sdt));
+        u.bind(":edt", DateTimeToDb(edt));
         u.exec();
     }
 }
@@ -1062,11 +834,11 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
 
     // Purchases of the period, one sum per item over both purchase types.
     {
-        Stmt q(db, "select d.spno, d.sl, d.je from djm m, djd d"
+        RowStream q(*db.conn, "select d.spno, d.sl, d.je from djm m, djd d"
                    " where m.pid=d.pid and m.djtype in ('101','102') and m.djdate between :sdt and :edt"
                    " order by m.djtype, m.djdate, m.pid, d.xh");
-        q.bind(":sdt", sdt);
-        q.bind(":edt", edt);
+        q.bind(":sdt", DateTimeToDb(sdt));
+        q.bind(":edt", DateTimeToDb(edt));
         GroupSums sums(items.size(), 2);
         while (q.next()) {
             const int i = items.findInGoods(q, 0);
@@ -1091,12 +863,12 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
     }
     RegisterFunctions(db);
     Lend lend(g_average, &costs);
-    Stmt u(
-        db,
+    RowStream u(
+        *db.conn,
         "update djd set cbje=tallo_cost_average(spno,sl,cbje) where pid in"
         " (select pid from djm where djtype in ('201','202','203','301') and djdate between :sdt and :edt)");
-    u.bind(":sdt", sdt);
-    u.bind(":edt", edt);
+    u.bind(":sdt", DateTimeToDb(sdt));
+    u.bind(":edt", DateTimeToDb(edt));
     u.exec();
 }
 
@@ -1299,12 +1071,12 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
     CodeIndex batchOf;
     std::vector<std::pair<std::size_t, int>> issues; // line result, batch (-1: none)
     {
-        Stmt q(db, "select m.djtype, d.pid, d.xh, d.sl, d.je, d.pccode from djm m, djd d"
+        RowStream q(*db.conn, "select m.djtype, d.pid, d.xh, d.sl, d.je, d.pccode from djm m, djd d"
                    " where m.pid=d.pid and m.djdate between :sdt and :edt",
                    "select m.djtype, d.pid, d.xh, d.sl, d.je, d.pccode, d.cbje from djm m, djd d"
                    " where m.pid=d.pid and m.djdate between :sdt and :edt");
-        q.bind(":sdt", sdt);
-        q.bind(":edt", edt);
+        q.bind(":sdt", DateTimeToDb(sdt));
+        q.bind(":edt", DateTimeToDb(edt));
         while (q.next()) {
             const BillType t = TypeOf(q.text(0));
             const double sl = q.real(3);
@@ -1340,7 +1112,7 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
         wantStockTake = wantStockTake || origin == "302";
     }
     // The batch a row of the given origin prices, unless it has its price already.
-    auto batchIn = [&](const Stmt& q, int column, std::string_view origin) -> int {
+    auto batchIn = [&](const RowStream& q, int column, std::string_view origin) -> int {
         if (q.isNull(column))
             return -1;
         const std::string_view code = q.text(column);
@@ -1350,7 +1122,7 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
         return b < 0 || found[std::size_t(b)] ? -1 : b;
     };
     if (wantOpening) {
-        Stmt q(db, "select pccode, qcsl, qcje from bala where pccode is not null order by rowid",
+        RowStream q(*db.conn, "select pccode, qcsl, qcje from bala where pccode is not null order by rowid",
                "select pccode, qcsl, qcje from bala where pccode is not null order by ctid");
         while (q.next()) {
             const int b = batchIn(q, 0, "000");
@@ -1363,7 +1135,7 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
         }
     }
     if (wantPurchase) {
-        Stmt q(db, "select m.djtype, d.pccode, d.sl, d.je from djm m, djd d"
+        RowStream q(*db.conn, "select m.djtype, d.pccode, d.sl, d.je from djm m, djd d"
                    " where m.pid=d.pid and m.djtype in ('101','102') and d.sl>0 and d.pccode is not null"
                    " order by m.djtype, m.djdate, m.pid, d.xh");
         while (q.next()) {
@@ -1377,7 +1149,7 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
         }
     }
     if (wantStockTake) {
-        Stmt q(db, "select d.pccode, d.inprice from djm m, djd d"
+        RowStream q(*db.conn, "select d.pccode, d.inprice from djm m, djd d"
                    " where m.pid=d.pid and m.djtype='302' and d.pccode is not null"
                    " order by m.djdate, m.pid, d.xh");
         while (q.next()) {
@@ -1448,7 +1220,7 @@ void RebuildBalaCounters() {
     const CostDb db = CostDatabase();
     CodeIndex bala;
     {
-        Stmt q(db, "select spno from bala order by rowid");
+        RowStream q(*db.conn, "select spno from bala order by rowid");
         while (q.next())
             if (!q.isNull(0))
                 bala.insert(q.text(0));
@@ -1461,7 +1233,7 @@ void RebuildBalaCounters() {
     r.width = kCounters;
     r.values.assign(std::size_t(bala.size()) * kCounters, 0.0);
     {
-        Stmt q(db, "select m.djtype, d.spno, d.sl from djd d, djm m where m.pid=d.pid order by d.rowid");
+        RowStream q(*db.conn, "select m.djtype, d.spno, d.sl from djd d, djm m where m.pid=d.pid order by d.rowid");
         while (q.next()) {
             const int c = CounterSlot(TypeOf(q.text(0)));
             if (c < 0 || q.isNull(1) || q.isNull(2))
