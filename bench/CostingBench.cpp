@@ -138,17 +138,29 @@ void MoveToServer(DataSet& set, const QString& path) {
 }
 #endif
 
+const QString kMonthLineCount = QStringLiteral("select count(*) from djm m, djd d where m.pid=d.pid "
+                                               "and m.djdate between '2024-03-01 00:00:00' and '2024-03-31 23:59:59'");
+
 DataSet& Data() {
     std::unique_ptr<DataSet>& set = Holder();
     if (!set) {
         set = std::make_unique<DataSet>();
+#ifdef TALLO_BENCH_PG
+        // TALLO_BENCH_PG_URI names a database holding the shop already (moved
+        // there by an earlier run's migrate): no server is started, nothing moved.
+        if (const QString uri = qEnvironmentVariable("TALLO_BENCH_PG_URI"); !uri.isEmpty()) {
+            set->dm = std::make_unique<TdmMain>();
+            set->dm->Connect(uri);
+            dmMain = set->dm.get();
+            set->monthLines = Count(kMonthLineCount);
+            return *set;
+        }
+#endif
         // TALLO_BENCH_DB keeps the generated shop in that file and uses it again.
         QString path;
         if (!OpenBenchShop(set->dir.path(), path, set->dm))
             Generate(set->dm->conn);
-        set->monthLines =
-            Count(QStringLiteral("select count(*) from djm m, djd d where m.pid=d.pid "
-                                 "and m.djdate between '2024-03-01 00:00:00' and '2024-03-31 23:59:59'"));
+        set->monthLines = Count(kMonthLineCount);
 #ifdef TALLO_BENCH_PG
         MoveToServer(*set, path);
 #endif
@@ -158,13 +170,23 @@ DataSet& Data() {
 }
 
 // March's line costs and the goods' positions cleared, as before the month's
-// first costing.
+// first costing. On the server the old row versions the clearing leaves are
+// then vacuumed away, as the server's autovacuum does for the month's new
+// lines long before the month is costed.
 void ClearCosts() {
-    Transaction t(dmMain->conn);
-    dmMain->conn.execute(QStringLiteral("update djd set cbje=null, outsl=null where pid in (select pid from djm "
-                                        "where djdate between '2024-03-01 00:00:00' and '2024-03-31 23:59:59')"));
-    dmMain->conn.execute(QStringLiteral("update goods set cbsl=0, cbje=0, qcsl=0, qcje=0"));
-    t.commit();
+    {
+        Transaction t(dmMain->conn);
+        dmMain->conn.execute(QStringLiteral("update djd set cbje=null, outsl=null where pid in (select pid from djm "
+                                            "where djdate between '2024-03-01 00:00:00' and '2024-03-31 23:59:59')"));
+        dmMain->conn.execute(QStringLiteral("update goods set cbsl=0, cbje=0, qcsl=0, qcje=0"));
+        t.commit();
+    }
+#ifdef TALLO_BENCH_PG
+    if (QSqlQuery vacuum(dmMain->conn.database()); !vacuum.exec(QStringLiteral("vacuum djd, goods"))) {
+        std::fprintf(stderr, "vacuum failed\n");
+        std::exit(1);
+    }
+#endif
 }
 
 // first: every run costs a month not costed before (the costs are cleared
@@ -218,7 +240,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 #ifdef TALLO_BENCH_PG
     PgServer server;
-    if (QString error; !server.start(&error)) {
+    if (QString error; qEnvironmentVariableIsEmpty("TALLO_BENCH_PG_URI") && !server.start(&error)) {
         std::fprintf(stderr, "the PostgreSQL server did not start: %s\n", qPrintable(error));
         return 1;
     }

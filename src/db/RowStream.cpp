@@ -3,12 +3,15 @@
 #include "db/Connection.h"
 #include "db/SqlError.h"
 
+#include <QtEndian>
+
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -46,7 +49,76 @@ PgResult Checked(pg_conn* pg, PGresult* r, const char* sql, std::initializer_lis
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
+// Type oids of the server's built-in types (fixed by the server's catalogue).
+enum : Oid {
+    kBoolOid = 16,
+    kNameOid = 19,
+    kInt8Oid = 20,
+    kInt2Oid = 21,
+    kInt4Oid = 23,
+    kTextOid = 25,
+    kOidOid = 26,
+    kTidOid = 27,
+    kFloat4Oid = 700,
+    kFloat8Oid = 701,
+    kUnknownOid = 705,
+    kBpcharOid = 1042,
+    kVarcharOid = 1043,
+    kNumericOid = 1700,
+};
+
+template <class T> T BigEndian(const char* p) {
+    return qFromBigEndian<T>(p);
+}
+
+// A numeric value in the server's binary form (base-10000 digits) as decimal
+// text: "-12.50" for a numeric(8,2) -12.5.
+std::string NumericText(const char* p, int length) {
+    if (length < 8)
+        return "NaN";
+    const int count = BigEndian<quint16>(p);
+    const int weight = BigEndian<qint16>(p + 2);
+    const quint16 sign = BigEndian<quint16>(p + 4);
+    const int scale = BigEndian<quint16>(p + 6);
+    if (sign == 0xC000 || length < 8 + 2 * count)
+        return "NaN";
+    if (sign == 0xD000)
+        return "Infinity";
+    if (sign == 0xF000)
+        return "-Infinity";
+    auto digit = [&](int i) { return i >= 0 && i < count ? int(BigEndian<quint16>(p + 8 + 2 * i)) : 0; };
+    std::string out = sign == 0x4000 ? "-" : "";
+    if (weight < 0) {
+        out += '0';
+    } else {
+        out += std::to_string(digit(0));
+        for (int i = 1; i <= weight; ++i) {
+            const std::string d = std::to_string(digit(i));
+            out += std::string(4 - d.size(), '0') + d;
+        }
+    }
+    if (scale > 0) {
+        out += '.';
+        std::string fraction;
+        for (int i = weight + 1; int(fraction.size()) < scale; ++i) {
+            const std::string d = std::to_string(digit(i));
+            fraction += std::string(4 - d.size(), '0') + d;
+        }
+        out += fraction.substr(0, std::size_t(scale));
+    }
+    return out;
+}
+
+template <class T> std::string Printed(T v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
 } // namespace
+
+// How a column of the server's binary result reads.
+enum class RowStream::Kind : unsigned char { Text, Bool, Int2, Int4, UInt4, Int8, Float4, Float8, Numeric, Tid, Other };
 
 // ---- RowStream ----------------------------------------------------------------------
 
@@ -97,6 +169,12 @@ bool RowStream::next() {
     fail();
 }
 
+void RowStream::seek(int row) {
+    if (!m_result || row < 0 || row >= m_rows)
+        throw SqlError(QStringLiteral("结果中没有第 %1 行").arg(row + 1), QString::fromUtf8(m_sql));
+    m_row = row;
+}
+
 void RowStream::exec() {
     while (next()) {
     }
@@ -106,9 +184,28 @@ bool RowStream::isNull(int c) const {
     return m_result ? PQgetisnull(m_result.get(), m_row, c) != 0 : sqlite3_column_type(m_st, c) == SQLITE_NULL;
 }
 
+const char* RowStream::cell(int c) const {
+    return PQgetvalue(m_result.get(), m_row, c);
+}
+
 double RowStream::real(int c) const {
     if (!m_result)
         return sqlite3_column_double(m_st, c);
+    if (isNull(c))
+        return 0;
+    switch (m_kinds[std::size_t(c)]) {
+    case Kind::Float8: return qFromBigEndian<double>(cell(c));
+    case Kind::Float4: return qFromBigEndian<float>(cell(c));
+    case Kind::Int2:
+    case Kind::Int4:
+    case Kind::UInt4:
+    case Kind::Int8:
+    case Kind::Bool:
+    case Kind::Tid: return double(integer(c));
+    case Kind::Text:
+    case Kind::Numeric:
+    case Kind::Other: break;
+    }
     double v = 0;
     const std::string_view t = text(c);
     std::from_chars(t.data(), t.data() + t.size(), v);
@@ -118,6 +215,21 @@ double RowStream::real(int c) const {
 qint64 RowStream::integer(int c) const {
     if (!m_result)
         return sqlite3_column_int64(m_st, c);
+    if (isNull(c))
+        return 0;
+    switch (m_kinds[std::size_t(c)]) {
+    case Kind::Int8: return BigEndian<qint64>(cell(c));
+    case Kind::Int4: return BigEndian<qint32>(cell(c));
+    case Kind::UInt4: return BigEndian<quint32>(cell(c));
+    case Kind::Int2: return BigEndian<qint16>(cell(c));
+    case Kind::Bool: return *cell(c) != 0 ? 1 : 0;
+    case Kind::Tid: return qint64(BigEndian<quint32>(cell(c))) << 16 | BigEndian<quint16>(cell(c) + 4);
+    case Kind::Float8:
+    case Kind::Float4:
+    case Kind::Numeric: return qint64(real(c));
+    case Kind::Text:
+    case Kind::Other: break;
+    }
     qint64 v = 0;
     const std::string_view t = text(c);
     std::from_chars(t.data(), t.data() + t.size(), v);
@@ -126,10 +238,41 @@ qint64 RowStream::integer(int c) const {
 
 std::string_view RowStream::text(int c) const {
     if (m_result)
-        return std::string_view(PQgetvalue(m_result.get(), m_row, c),
-                                std::size_t(PQgetlength(m_result.get(), m_row, c)));
+        return m_kinds[std::size_t(c)] == Kind::Text
+                   ? std::string_view(cell(c), std::size_t(PQgetlength(m_result.get(), m_row, c)))
+                   : printed(c);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
     return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(m_st, c))) : std::string_view();
+}
+
+// A server value not held as text, printed as the server prints it.
+std::string_view RowStream::printed(int c) const {
+    std::string& out = m_printed[std::size_t(c)];
+    if (isNull(c)) {
+        out.clear();
+        return out;
+    }
+    switch (m_kinds[std::size_t(c)]) {
+    case Kind::Bool: out = integer(c) != 0 ? "t" : "f"; break;
+    case Kind::Int2:
+    case Kind::Int4:
+    case Kind::UInt4:
+    case Kind::Int8: out = Printed(integer(c)); break;
+    case Kind::Float4: out = Printed(qFromBigEndian<float>(cell(c))); break;
+    case Kind::Float8: out = Printed(real(c)); break;
+    case Kind::Numeric: out = NumericText(cell(c), PQgetlength(m_result.get(), m_row, c)); break;
+    case Kind::Tid:
+        out = "(" + std::to_string(BigEndian<quint32>(cell(c))) + "," + std::to_string(BigEndian<quint16>(cell(c) + 4)) +
+              ")";
+        break;
+    case Kind::Text:
+    case Kind::Other:
+        throw SqlError(QStringLiteral("语句结果的第 %1 列是程序不能读取的类型（%2）")
+                           .arg(c + 1)
+                           .arg(PQftype(m_result.get(), c)),
+                       QString::fromUtf8(m_sql));
+    }
+    return out;
 }
 
 void RowStream::run() {
@@ -139,9 +282,31 @@ void RowStream::run() {
     pg_conn* pg = m_conn.pgConn();
     m_result = Checked(pg,
                        PQexecParams(pg, m_pgSql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
-                                    nullptr, 0),
+                                    nullptr, 1),
                        m_sql, {PGRES_TUPLES_OK, PGRES_COMMAND_OK});
     m_rows = PQntuples(m_result.get());
+    const int columns = PQnfields(m_result.get());
+    m_kinds.assign(std::size_t(columns), Kind::Other);
+    m_printed.assign(std::size_t(columns), std::string());
+    for (int c = 0; c < columns; ++c) {
+        switch (PQftype(m_result.get(), c)) {
+        case kTextOid:
+        case kVarcharOid:
+        case kBpcharOid:
+        case kNameOid:
+        case kUnknownOid: m_kinds[std::size_t(c)] = Kind::Text; break;
+        case kBoolOid: m_kinds[std::size_t(c)] = Kind::Bool; break;
+        case kInt2Oid: m_kinds[std::size_t(c)] = Kind::Int2; break;
+        case kInt4Oid: m_kinds[std::size_t(c)] = Kind::Int4; break;
+        case kInt8Oid: m_kinds[std::size_t(c)] = Kind::Int8; break;
+        case kOidOid: m_kinds[std::size_t(c)] = Kind::UInt4; break;
+        case kFloat4Oid: m_kinds[std::size_t(c)] = Kind::Float4; break;
+        case kFloat8Oid: m_kinds[std::size_t(c)] = Kind::Float8; break;
+        case kNumericOid: m_kinds[std::size_t(c)] = Kind::Numeric; break;
+        case kTidOid: m_kinds[std::size_t(c)] = Kind::Tid; break;
+        default: break;
+        }
+    }
 }
 
 int RowStream::index(const char* name) const {
@@ -164,6 +329,9 @@ void RowStream::fail() const {
 PgCopyIn::PgCopyIn(pg_conn* pg, const char* copySql) : m_pg(pg), m_sql(copySql) {
     Checked(pg, PQexec(pg, copySql), copySql, {PGRES_COPY_IN});
     m_buf.reserve(kCopyChunk + 4096);
+    // The binary format's signature, no flags, no header extension.
+    static const char header[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
+    m_buf.append(header, sizeof header - 1);
 }
 
 PgCopyIn::~PgCopyIn() {
@@ -174,44 +342,59 @@ PgCopyIn::~PgCopyIn() {
         PQclear(r);
 }
 
+void PgCopyIn::field(const void* bigEndian, int size) {
+    if (m_rowStart == std::string::npos) {
+        m_rowStart = m_buf.size();
+        m_buf.append(2, '\0');
+    }
+    ++m_fields;
+    char length[4];
+    qToBigEndian<qint32>(size, length);
+    m_buf.append(length, 4);
+    if (size > 0)
+        m_buf.append(static_cast<const char*>(bigEndian), std::size_t(size));
+}
+
 void PgCopyIn::number(double v) {
-    separate();
-    char b[32];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    m_buf.append(b, r.ptr);
+    char b[8];
+    qToBigEndian<double>(v, b);
+    field(b, 8);
 }
 
 void PgCopyIn::number(qint64 v) {
-    separate();
-    m_buf += std::to_string(v);
+    char b[8];
+    qToBigEndian<qint64>(v, b);
+    field(b, 8);
 }
 
 void PgCopyIn::null() {
-    separate();
-    m_buf += "\\N";
+    field(nullptr, -1);
 }
 
 void PgCopyIn::text(std::string_view v) {
-    separate();
-    for (const char c : v) {
-        switch (c) {
-        case '\\': m_buf += "\\\\"; break;
-        case '\t': m_buf += "\\t"; break;
-        case '\n': m_buf += "\\n"; break;
-        case '\r': m_buf += "\\r"; break;
-        default: m_buf += c;
-        }
-    }
+    field(v.data(), int(v.size()));
+}
+
+void PgCopyIn::position(qint64 v) {
+    char b[6];
+    qToBigEndian<quint32>(quint32(v >> 16), b);
+    qToBigEndian<quint16>(quint16(v & 0xffff), b + 4);
+    field(b, 6);
 }
 
 void PgCopyIn::endRow() {
-    m_buf += '\n';
-    m_first = true;
+    if (m_rowStart == std::string::npos)
+        m_buf.append(2, '\0'); // a row of no columns
+    else
+        qToBigEndian<qint16>(m_fields, m_buf.data() + m_rowStart);
+    m_rowStart = std::string::npos;
+    m_fields = 0;
     if (m_buf.size() >= kCopyChunk)
         flush();
 }
 
 void PgCopyIn::finish() {
+    m_buf.append("\xff\xff", 2); // the trailer
     flush();
     pg_conn* pg = std::exchange(m_pg, nullptr);
     if (PQputCopyEnd(pg, nullptr) != 1)
@@ -219,12 +402,6 @@ void PgCopyIn::finish() {
     const PgResult last = Checked(pg, PQgetResult(pg), m_sql, {PGRES_COMMAND_OK});
     while (PGresult* r = PQgetResult(pg))
         PQclear(r);
-}
-
-void PgCopyIn::separate() {
-    if (!m_first)
-        m_buf += '\t';
-    m_first = false;
 }
 
 void PgCopyIn::flush() {

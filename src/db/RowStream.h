@@ -17,7 +17,10 @@ struct sqlite3_stmt;
 // prepared statement stepped as it is read (no copy of the result); on
 // PostgreSQL the statement runs at the first next() with its ":name"
 // parameters sent as text ($1, $2 ... in the order of their first use) and the
-// rows are read from the server's result in place.
+// rows come back in the server's binary form (no number printed by the server
+// and parsed again here), read from the result in place. Columns of the types
+// the engine reads: integers, floating point, numeric, boolean, text and
+// row positions (tid); another type is refused when read.
 class RowStream final {
 public:
     RowStream(Connection& conn, const char* sql);
@@ -32,10 +35,18 @@ public:
     bool next();
     void exec();
 
+    // On the server, where the whole result is at hand: the current row's
+    // number, and going back to a row read before (for rows the caller orders
+    // itself).
+    int row() const { return m_row; }
+    void seek(int row);
+
     bool isNull(int c) const;
     // A number column; Null reads 0.
     double real(int c) const;
+    // On the server a row position (tid) reads as block << 16 | item.
     qint64 integer(int c) const;
+    // A number column reads as its text; the view holds until the next row.
     std::string_view text(int c) const;
 
 private:
@@ -43,6 +54,9 @@ private:
     int index(const char* name) const;
     [[noreturn]] void noParameter(const char* name) const;
     [[noreturn]] void fail() const;
+    enum class Kind : unsigned char;
+    const char* cell(int c) const;
+    std::string_view printed(int c) const;
 
     Connection& m_conn;
     const char* m_sql;
@@ -52,12 +66,16 @@ private:
     std::vector<std::string> m_names;
     std::vector<QByteArray> m_values;
     PgResult m_result;
+    std::vector<Kind> m_kinds;
+    mutable std::vector<std::string> m_printed;
     int m_row = -1;
     int m_rows = 0;
 };
 
-// Rows sent to a PostgreSQL server with COPY ... FROM STDIN (text format), a
-// megabyte at a time. Left by an exception, the copy is ended so the
+// Rows sent to a PostgreSQL server with COPY ... FROM STDIN in the binary
+// format, a megabyte at a time; each value must have the column's type exactly
+// (number(double): double precision, number(qint64): bigint, text: text or
+// varchar, position: tid). Left by an exception, the copy is ended so the
 // connection stays usable (and the caller's transaction fails).
 class PgCopyIn final {
 public:
@@ -70,15 +88,18 @@ public:
     void number(qint64 v);
     void null();
     void text(std::string_view v);
+    // A row position as RowStream::integer() reads it.
+    void position(qint64 v);
     void endRow();
     void finish();
 
 private:
-    void separate();
+    void field(const void* bigEndian, int size);
     void flush();
 
     pg_conn* m_pg;
     const char* m_sql;
     std::string m_buf;
-    bool m_first = true;
+    std::size_t m_rowStart = std::string::npos; // where the row's field count goes
+    short m_fields = 0;
 };

@@ -97,6 +97,63 @@ void FreshTempTable(PGconn* pg, const char* name, const char* columns) {
     ServerExec(pg, empty.c_str());
 }
 
+// Bill lines visited in the engine's order: by type (unless byType is false),
+// date, bill and line, text compared by its bytes. On SQLite the statement's
+// order by, which an index delivers; on the server the rows come unsorted with
+// their keys and are ordered here: sorting on the server was the slowest part
+// of its reads, and a database's locale could order text otherwise.
+class BillOrderRead final {
+  public:
+    // columns: the select list (width columns); from: "from ... where ...".
+    BillOrderRead(const CostDb& db, const char* columns, int width, const char* from, bool byType)
+        : m_width(width), m_byType(byType),
+          m_lite(std::string("select ") + columns + " " + from +
+                 (byType ? " order by m.djtype, m.djdate, m.pid, d.xh" : " order by m.djdate, m.pid, d.xh")),
+          m_server(std::string("select ") + columns + ", m.djtype, m.djdate, m.pid, d.xh " + from),
+          m_q(*db.conn, m_lite.c_str(), m_server.c_str()), m_onServer(db.server()) {}
+
+    void bind(const char* name, const QString& v) { m_q.bind(name, v); }
+
+    // visit(q) for every row, in order.
+    template <class Visit> void each(Visit&& visit) {
+        if (!m_onServer) {
+            while (m_q.next())
+                visit(static_cast<const RowStream&>(m_q));
+            return;
+        }
+        struct Key {
+            std::string_view type;
+            std::string_view date;
+            qint64 pid;
+            qint64 xh;
+            int row;
+        };
+        std::vector<Key> keys;
+        while (m_q.next())
+            keys.push_back(Key{m_byType ? m_q.text(m_width) : std::string_view(), m_q.text(m_width + 1),
+                               m_q.integer(m_width + 2), m_q.integer(m_width + 3), m_q.row()});
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.type != b.type)
+                return a.type < b.type;
+            if (a.date != b.date)
+                return a.date < b.date;
+            return a.pid != b.pid ? a.pid < b.pid : a.xh < b.xh;
+        });
+        for (const Key& k : keys) {
+            m_q.seek(k.row);
+            visit(static_cast<const RowStream&>(m_q));
+        }
+    }
+
+  private:
+    int m_width;
+    bool m_byType;
+    std::string m_lite;
+    std::string m_server;
+    RowStream m_q;
+    bool m_onServer;
+};
+
 std::string_view ValueText(sqlite3_value* v) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return p ? std::string_view(p, std::size_t(sqlite3_value_bytes(v))) : std::string_view();
@@ -306,15 +363,16 @@ void LoadOpening(const CostDb& db, Items& items, bool layer) {
 // Purchases (101, 102, 501) at their amounts and sales (201, 202, 203) at their
 // recorded cost, all before sdt, grouped by type and item.
 void AddEarlierMovements(const CostDb& db, Items& items, const QDateTime& sdt, bool layer) {
-    RowStream q(*db.conn, "select m.djtype, d.spno, d.sl, d.je, d.cbje from djm m, djd d"
-               " where m.pid=d.pid and m.djtype in ('101','102','201','202','203','501')"
-               " and m.djdate<:sdt order by m.djtype, m.djdate, m.pid, d.xh");
-    q.bind(":sdt", DateTimeToDb(sdt));
+    BillOrderRead read(db, "m.djtype, d.spno, d.sl, d.je, d.cbje", 5,
+                       "from djm m, djd d where m.pid=d.pid and m.djtype in ('101','102','201','202','203','501')"
+                       " and m.djdate<:sdt",
+                       true);
+    read.bind(":sdt", DateTimeToDb(sdt));
     GroupSums sums(items.size(), 3);
     std::string current;
     BillType type = BillType::Other;
     auto flush = [&] { sums.apply([&](int i, const double* s) { AddMovement(items[i], type, s, layer); }); };
-    while (q.next()) {
+    read.each([&](const RowStream& q) {
         if (q.text(0) != current) {
             flush();
             current = std::string(q.text(0));
@@ -323,7 +381,7 @@ void AddEarlierMovements(const CostDb& db, Items& items, const QDateTime& sdt, b
         const int i = items.findInGoods(q, 1);
         if (i >= 0)
             sums.add(i, q, 2);
-    }
+    });
     flush();
 }
 
@@ -545,7 +603,7 @@ template <class T> class Lend final {
 void WriteLinesToServer(const CostDb& db, const LineResults& lines, const char* update) {
     FreshTempTable(db.pg, "tallo_cost_lines", "pid bigint, xh bigint, v0 double precision, v1 double precision");
     {
-        PgCopyIn copy(db.pg, "copy tallo_cost_lines (pid, xh, v0, v1) from stdin");
+        PgCopyIn copy(db.pg, "copy tallo_cost_lines (pid, xh, v0, v1) from stdin with (format binary)");
         for (std::size_t k = 0; k < lines.size(); ++k) {
             const LineResult& r = lines.at(k);
             if (r.put[0] == Put::Keep || r.unchanged())
@@ -598,7 +656,7 @@ void WriteGoodsToServer(const CostDb& db, const Items& items, bool layer) {
                    "spno text, cbsl double precision, cbje double precision, qcsl double precision, "
                    "qcje double precision");
     {
-        PgCopyIn copy(db.pg, "copy tallo_cost_goods (spno, cbsl, cbje, qcsl, qcje) from stdin");
+        PgCopyIn copy(db.pg, "copy tallo_cost_goods (spno, cbsl, cbje, qcsl, qcje) from stdin with (format binary)");
         for (int i = 0; i < items.size(); ++i) {
             const Item& it = items[i];
             if (!it.inGoods)
@@ -780,47 +838,32 @@ bool HasRemainder(const PeriodLine& r) {
 
 namespace {
 
-// On the server the cost of an issue line depends only on its item and
-// quantity, and a month's lines repeat few quantities per item: the server
-// lists each item and quantity once, the costs go back in tallo_cost_average
-// and one update gives every line its cost. A line without quantity costs 0
-// (as it reads 0).
+// On the server every issue line of the period is read once with the cost it
+// holds; its cost is computed here as on SQLite and only the lines whose cost
+// changes go back (a month costed again writes nothing). Lines of items without
+// a goods row keep their cost.
 void WriteAverageCostsToServer(const CostDb& db, const Items& items, AverageCosts& costs, const QDateTime& sdt,
                                const QDateTime& edt) {
-    static const char* const issueBills =
-        " (select pid from djm where djtype in ('201','202','203','301') and djdate between :sdt and :edt)";
-    FreshTempTable(db.pg, "tallo_cost_average", "spno text, sl double precision, cost double precision");
+    LineResults lines;
     {
-        const std::string pairs = std::string("select d.spno, d.sl from djd d where d.sl is not null and d.pid in") +
-                                  issueBills + " group by d.spno, d.sl";
-        RowStream q(*db.conn, pairs.c_str());
+        RowStream q(*db.conn, "select d.pid, d.xh, d.spno, d.sl, d.cbje from djd d where d.pid in"
+                              " (select pid from djm where djtype in ('201','202','203','301')"
+                              " and djdate between :sdt and :edt)");
         q.bind(":sdt", DateTimeToDb(sdt));
         q.bind(":edt", DateTimeToDb(edt));
-        bool more = q.next(); // the pairs are read before the copy begins
-        PgCopyIn copy(db.pg, "copy tallo_cost_average (spno, sl, cost) from stdin");
-        for (; more; more = q.next()) {
-            const int i = items.findInGoods(q, 0);
+        while (q.next()) {
+            const int i = items.findInGoods(q, 2);
             if (i < 0)
-                continue; // not costed: keeps its cost
-            copy.text(q.text(0));
-            copy.number(q.real(1));
-            copy.number(costs.cost(i, q.real(1)));
-            copy.endRow();
+                continue;
+            LineResult& r = lines.add(q.integer(0), q.integer(1));
+            r.holds(0, q.isNull(4), q.real(4));
+            r.put[0] = Put::Value;
+            r.value[0] = costs.cost(i, q.real(3)); // a Null quantity reads 0
         }
-        copy.finish();
     }
-    ServerExec(db.pg, "analyze tallo_cost_average");
-    for (const char* update :
-         {"update djd set cbje=t.cost from tallo_cost_average t where djd.spno=t.spno and djd.sl=t.sl"
-          " and djd.cbje is distinct from t.cost and djd.pid in",
-          "update djd set cbje=0 where djd.sl is null and djd.spno in (select spno from goods)"
-          " and djd.cbje is distinct from 0 and djd.pid in"}) {
-        const std::string sql = update + std::string(issueBills);
-        RowStream u(*db.conn, sql.c_str());
-        u.bind(":sdt", DateTimeToDb(sdt));
-        u.bind(":edt", DateTimeToDb(edt));
-        u.exec();
-    }
+    WriteLinesToServer(db, lines,
+                       "update djd set cbje=t.v0 from tallo_cost_lines t where djd.pid=t.pid and djd.xh=t.xh"
+                       " and djd.cbje is distinct from t.v0");
 }
 
 } // namespace
@@ -834,17 +877,18 @@ void CalcCostAverage(const QDateTime& sdt, const QDateTime& edt) {
 
     // Purchases of the period, one sum per item over both purchase types.
     {
-        RowStream q(*db.conn, "select d.spno, d.sl, d.je from djm m, djd d"
-                   " where m.pid=d.pid and m.djtype in ('101','102') and m.djdate between :sdt and :edt"
-                   " order by m.djtype, m.djdate, m.pid, d.xh");
-        q.bind(":sdt", DateTimeToDb(sdt));
-        q.bind(":edt", DateTimeToDb(edt));
+        BillOrderRead read(db, "d.spno, d.sl, d.je", 3,
+                           "from djm m, djd d where m.pid=d.pid and m.djtype in ('101','102')"
+                           " and m.djdate between :sdt and :edt",
+                           true);
+        read.bind(":sdt", DateTimeToDb(sdt));
+        read.bind(":edt", DateTimeToDb(edt));
         GroupSums sums(items.size(), 2);
-        while (q.next()) {
+        read.each([&](const RowStream& q) {
             const int i = items.findInGoods(q, 0);
             if (i >= 0)
                 sums.add(i, q, 1);
-        }
+        });
         sums.apply([&](int i, const double* s) {
             items[i].cbsl = items[i].cbsl + s[0];
             items[i].cbje = items[i].cbje + s[1];
@@ -1135,30 +1179,30 @@ void CalcCostBatch(const QDateTime& sdt, const QDateTime& edt) {
         }
     }
     if (wantPurchase) {
-        RowStream q(*db.conn, "select m.djtype, d.pccode, d.sl, d.je from djm m, djd d"
-                   " where m.pid=d.pid and m.djtype in ('101','102') and d.sl>0 and d.pccode is not null"
-                   " order by m.djtype, m.djdate, m.pid, d.xh");
-        while (q.next()) {
+        BillOrderRead read(db, "m.djtype, d.pccode, d.sl, d.je", 4,
+                           "from djm m, djd d where m.pid=d.pid and m.djtype in ('101','102') and d.sl>0"
+                           " and d.pccode is not null",
+                           true);
+        read.each([&](const RowStream& q) {
             const int b = batchIn(q, 1, q.text(0));
             if (b < 0)
-                continue;
+                return;
             found[std::size_t(b)] = 1;
             const double sl = q.real(2);
             if (std::fabs(sl) > 0)
                 price[std::size_t(b)] = q.real(3) / sl;
-        }
+        });
     }
     if (wantStockTake) {
-        RowStream q(*db.conn, "select d.pccode, d.inprice from djm m, djd d"
-                   " where m.pid=d.pid and m.djtype='302' and d.pccode is not null"
-                   " order by m.djdate, m.pid, d.xh");
-        while (q.next()) {
+        BillOrderRead read(db, "d.pccode, d.inprice", 2,
+                           "from djm m, djd d where m.pid=d.pid and m.djtype='302' and d.pccode is not null", false);
+        read.each([&](const RowStream& q) {
             const int b = batchIn(q, 0, "302");
             if (b < 0)
-                continue;
+                return;
             found[std::size_t(b)] = 1;
             price[std::size_t(b)] = q.real(1);
-        }
+        });
     }
     for (const auto& [k, b] : issues) {
         // "cbje=sl*:price": the quantity times the price, no rounding.
