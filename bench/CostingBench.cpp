@@ -240,7 +240,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 #ifdef TALLO_BENCH_PG
     PgServer server;
-    if (QString error; qEnvironmentVariableIsEmpty("TALLO_BENCH_PG_URI") && !server.start(&error)) {
+    // Room in the server's buffers for the month's tables and their indexes
+    // (about 400 MB), as a shop's server holding them would be set up; the
+    // default 128 MB is meant for small databases.
+    if (QString error; qEnvironmentVariableIsEmpty("TALLO_BENCH_PG_URI") &&
+                       !server.start(&error, {QStringLiteral("shared_buffers=1GB")})) {
         std::fprintf(stderr, "the PostgreSQL server did not start: %s\n", qPrintable(error));
         return 1;
     }

@@ -62,11 +62,14 @@ void ServerExec(PGconn* pg, const char* sql);
 
 // The costing's sorts and joins over a month's lines in memory: a server's
 // default working memory (4 MB an operation) makes them spill to disk and the
-// update of a million lines take more than twice as long. For the rest of the
-// caller's transaction only; outside a transaction it changes nothing.
+// update of a million lines take more than twice as long. Its statements are
+// not compiled to machine code either (the server spent 80 ms compiling the
+// update of a million lines, whose joins and expressions are simple). For the
+// rest of the caller's transaction only;
+// outside a transaction it changes nothing.
 void UseCostingMemory(PGconn* pg) {
     if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
-        ServerExec(pg, "select set_config('work_mem', '256MB', true)");
+        ServerExec(pg, "select set_config('work_mem', '256MB', true), set_config('jit', 'off', true)");
 }
 
 CostDb CostDatabase() {
@@ -620,7 +623,6 @@ void WriteLinesToServer(const CostDb& db, const LineResults& lines, const char* 
         }
         copy.finish();
     }
-    ServerExec(db.pg, "analyze tallo_cost_lines");
     ServerExec(db.pg, update);
 }
 
@@ -670,7 +672,6 @@ void WriteGoodsToServer(const CostDb& db, const Items& items, bool layer) {
         }
         copy.finish();
     }
-    ServerExec(db.pg, "analyze tallo_cost_goods");
     if (layer) {
         ServerExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje, qcsl=t.qcsl, qcje=t.qcje"
                           " from tallo_cost_goods t where goods.spno=t.spno and (goods.cbsl is distinct from t.cbsl"
@@ -813,13 +814,19 @@ PeriodLines LoadPeriodLines(const CostDb& db, Items& items, const QDateTime& sdt
                 p.order[k++] = firstLine + n;
         }
     } else {
-        for (std::size_t k = 0; k < p.order.size(); ++k)
-            p.order[k] = int(k);
-        std::sort(p.order.begin(), p.order.end(), [&](int a, int b) {
-            const PeriodLine& x = p.lines[std::size_t(a)];
-            const PeriodLine& y = p.lines[std::size_t(b)];
-            return p.pid(x) < p.pid(y) || (p.pid(x) == p.pid(y) && x.xh < y.xh);
-        });
+        // The keys beside the line numbers: the sort reads no line and no bill.
+        struct Key {
+            qint64 pid;
+            qint64 xh;
+            int line;
+        };
+        std::vector<Key> keys(p.lines.size());
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            keys[k] = Key{p.pid(p.lines[k]), p.lines[k].xh, int(k)};
+        std::sort(keys.begin(), keys.end(),
+                  [](const Key& a, const Key& b) { return a.pid < b.pid || (a.pid == b.pid && a.xh < b.xh); });
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            p.order[k] = keys[k].line;
         for (int k = int(p.order.size()) - 1; k >= 0; --k)
             p.bills[std::size_t(p.lines[std::size_t(p.order[std::size_t(k)])].bill)].first = k;
     }

@@ -97,7 +97,7 @@ bool PgServer::run(const QString& program, const QStringList& args, QString* err
     return true;
 }
 
-bool PgServer::start(QString* error) {
+bool PgServer::start(QString* error, const QStringList& settings) {
     m_binDir = FindBinDir();
     if (m_binDir.isEmpty()) {
         *error = QStringLiteral("PostgreSQL server programs (initdb, pg_ctl) not found under "
@@ -132,10 +132,12 @@ bool PgServer::start(QString* error) {
         return false;
     m_port = FreePort();
     // Only the socket in our directory; durability is not wanted from a test server.
-    const QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off -c synchronous_commit=off "
-                                           "-c full_page_writes=off -c max_connections=60")
-                                .arg(m_dir->path())
-                                .arg(m_port);
+    QString options = QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off -c synchronous_commit=off "
+                                     "-c full_page_writes=off -c max_connections=60")
+                          .arg(m_dir->path())
+                          .arg(m_port);
+    for (const QString& s : settings)
+        options += QStringLiteral(" -c ") + s;
     if (!run(binary(QStringLiteral("pg_ctl")),
              {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir->path() + QStringLiteral("/server.log"),
               QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),

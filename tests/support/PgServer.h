@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,8 +19,9 @@ public:
     PgServer& operator=(const PgServer&) = delete;
 
     // Starts the cluster; false with a readable reason when it cannot (the
-    // server's programs are missing, initdb or the start failed).
-    bool start(QString* error);
+    // server's programs are missing, initdb or the start failed). settings:
+    // more of the server's settings, "name=value" each.
+    bool start(QString* error, const QStringList& settings = {});
     void stop();
     bool running() const { return m_running; }
 
