@@ -49,8 +49,9 @@ namespace {
 
 // The database the engine works on: the connection's SQLite handle, or on a
 // server its libpq connection. On the server the engine reads the same rows
-// with the same statements; its writes go through COPY into a temporary table
-// and one set-based update per table.
+// (those in bill order unsorted, ordered by BillOrderRead); its writes go
+// through COPY into a temporary table and one set-based update per table, and
+// only the rows whose values change are sent.
 struct CostDb {
     Connection* conn = nullptr;
     sqlite3* lite = nullptr;

@@ -15,6 +15,8 @@
 #include "lib/DBFun.h"
 #include "lib/MyFun.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -1172,6 +1174,47 @@ TEST_P(CostEquivalenceTest, RebuildBalaCounters) {
     exec("update bala set grsl=1.5, fgsl=null, pdsl=-2, xssl=3, fxsl=4, lssl=5");
     ExpectSameResults(
         *dm, [](const CostPeriod&) { RebuildBalaCounters(); }, [](const CostPeriod&) { rowwise::Rebuild(); });
+}
+
+// The engine reads its rows in a fixed order on either engine, so a server
+// gives the same figures as the file to the last digit: the same shop costed
+// on both (February, then March) with every method.
+TEST_P(CostEquivalenceTest, TheServerGivesTheFiguresOfTheFile) {
+    if (dm->conn.dialect() == Dialect::SQLite)
+        GTEST_SKIP() << "compares a server with the file";
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("same-shop.db"));
+    ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    TdmMain lite;
+    lite.Connect(file);
+    GenerateShop(lite.conn, GetParam());
+    const CostPeriod months[] = {MonthPeriod(QDate(2024, 2, 1)), MonthPeriod(QDate(2024, 3, 1))};
+    const struct {
+        const char* name;
+        void (*cost)(const QDateTime&, const QDateTime&);
+    } methods[] = {{"average", CalcCostAverage}, {"fifo", CalcCostFifo}, {"batch", CalcCostBatch}};
+    auto costed = [&](TdmMain& on, void (*cost)(const QDateTime&, const QDateTime&)) {
+        dmMain = &on;
+        Transaction t(on.conn);
+        for (const CostPeriod& p : months)
+            cost(p.startTime(), p.endTime());
+        const QStringList s = Snapshot(on.conn);
+        t.rollback();
+        dmMain = dm.get();
+        return s;
+    };
+    for (const auto& m : methods) {
+        const QStringList onFile = costed(lite, m.cost);
+        const QStringList onServer = costed(*dm, m.cost);
+        ASSERT_EQ(onServer.size(), onFile.size()) << m.name;
+        int shown = 0;
+        for (qsizetype k = 0; k < onFile.size() && shown < 5; ++k)
+            if (onServer[k] != onFile[k]) {
+                ADD_FAILURE() << m.name << "\nserver " << qPrintable(onServer[k]) << "\nfile   "
+                              << qPrintable(onFile[k]);
+                ++shown;
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GeneratedShop, CostEquivalenceTest, ::testing::Values(1u, 2u, 3u));
