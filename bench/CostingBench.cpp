@@ -217,9 +217,16 @@ void BM_CalcCostBatch(benchmark::State& state) {
     Cost(state, "2");
 }
 
+// wrong:1: every counter spoilt before each run (not timed), so every one is
+// written; wrong:0: the counters are right already.
 void BM_RebuildBalaCounters(benchmark::State& state) {
     Data();
     for (auto _ : state) {
+        if (state.range(0) != 0) {
+            state.PauseTiming();
+            dmMain->conn.execute(QStringLiteral("update bala set grsl=-1, fgsl=-1, pdsl=-1, xssl=-1, fxsl=-1, lssl=-1"));
+            state.ResumeTiming();
+        }
         Transaction t(dmMain->conn);
         RebuildBalaCounters();
         t.commit();
@@ -231,7 +238,7 @@ void BM_RebuildBalaCounters(benchmark::State& state) {
 BENCHMARK(BM_CalcCostAverage)->ArgName("first")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CalcCostFifo)->ArgName("first")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CalcCostBatch)->ArgName("first")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RebuildBalaCounters)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RebuildBalaCounters)->ArgName("wrong")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

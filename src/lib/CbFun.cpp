@@ -2,7 +2,6 @@
 
 #include "app/MainDM.h"
 #include "db/PgStatement.h"
-#include "db/Query.h"
 #include "db/RowStream.h"
 #include "db/SqlError.h"
 #include "lib/MyFun.h"
@@ -1240,36 +1239,36 @@ int CounterSlot(BillType t) {
     return -1;
 }
 
-} // namespace
-
-namespace {
-
-// The same on a server, set-based: every counter the sum of the sale and stock
-// bills of its type (the server adds each group in its own order), 0 without bills.
-void RebuildBalaCountersBySql() {
-    Query q(dmMain->conn);
-    q.setSql(QStringLiteral("update bala set grsl=0, fgsl=0, pdsl=0, xssl=0, fxsl=0, lssl=0"));
-    q.exec();
-    q.setSql(QStringLiteral(
-        "update bala set grsl=s.grsl, fgsl=s.fgsl, pdsl=s.pdsl, xssl=s.xssl, fxsl=s.fxsl, lssl=s.lssl from "
-        "(select d.spno as spno, sum(iif(m.djtype='101',d.sl,0)) as grsl, sum(iif(m.djtype='102',d.sl,0)) as fgsl,"
-        " sum(iif(m.djtype='302',d.sl,0)) as pdsl, sum(iif(m.djtype='201',d.sl,0)) as xssl,"
-        " sum(iif(m.djtype='202',d.sl,0)) as fxsl, sum(iif(m.djtype='203',d.sl,0)) as lssl"
-        " from djd d inner join djm m on m.pid=d.pid where d.spno is not null and d.sl is not null"
-        " group by d.spno) s where bala.spno=s.spno"));
-    q.exec();
+// The counter rebuild on a server, set-based: every counter the sum of the sale and stock
+// bills of its type (the server adds each group in its own order), 0 without
+// bills; one update that writes only the rows whose counters change (after a
+// reorganisation that found them right, none).
+void RebuildBalaCountersOnServer(PGconn* pg) {
+    ServerExec(pg,
+               "update bala set grsl=c.grsl, fgsl=c.fgsl, pdsl=c.pdsl, xssl=c.xssl, fxsl=c.fxsl, lssl=c.lssl from"
+               " (select b.spno, coalesce(s.grsl, 0) as grsl, coalesce(s.fgsl, 0) as fgsl,"
+               " coalesce(s.pdsl, 0) as pdsl, coalesce(s.xssl, 0) as xssl, coalesce(s.fxsl, 0) as fxsl,"
+               " coalesce(s.lssl, 0) as lssl from bala b left join"
+               " (select d.spno, sum(case when m.djtype='101' then d.sl else 0 end) as grsl,"
+               " sum(case when m.djtype='102' then d.sl else 0 end) as fgsl,"
+               " sum(case when m.djtype='302' then d.sl else 0 end) as pdsl,"
+               " sum(case when m.djtype='201' then d.sl else 0 end) as xssl,"
+               " sum(case when m.djtype='202' then d.sl else 0 end) as fxsl,"
+               " sum(case when m.djtype='203' then d.sl else 0 end) as lssl"
+               " from djd d inner join djm m on m.pid=d.pid where d.spno is not null and d.sl is not null"
+               " group by d.spno) s on s.spno=b.spno) c"
+               " where bala.spno=c.spno and (bala.grsl, bala.fgsl, bala.pdsl, bala.xssl, bala.fxsl, bala.lssl)"
+               " is distinct from (c.grsl, c.fgsl, c.pdsl, c.xssl, c.fxsl, c.lssl)");
 }
 
 } // namespace
 
 void RebuildBalaCounters() {
-    if (dmMain && dmMain->conn.dialect() != Dialect::SQLite) {
-        if (PGconn* pg = dmMain->conn.pgConn())
-            UseCostingMemory(pg);
-        RebuildBalaCountersBySql();
+    const CostDb db = CostDatabase();
+    if (db.server()) {
+        RebuildBalaCountersOnServer(db.pg);
         return;
     }
-    const CostDb db = CostDatabase();
     CodeIndex bala;
     {
         RowStream q(*db.conn, "select spno from bala order by rowid");
