@@ -58,7 +58,6 @@ enum : Oid {
     kInt4Oid = 23,
     kTextOid = 25,
     kOidOid = 26,
-    kTidOid = 27,
     kFloat4Oid = 700,
     kFloat8Oid = 701,
     kUnknownOid = 705,
@@ -118,7 +117,7 @@ template <class T> std::string Printed(T v) {
 } // namespace
 
 // How a column of the server's binary result reads.
-enum class RowStream::Kind : unsigned char { Text, Bool, Int2, Int4, UInt4, Int8, Float4, Float8, Numeric, Tid, Other };
+enum class RowStream::Kind : unsigned char { Text, Bool, Int2, Int4, UInt4, Int8, Float4, Float8, Numeric, Other };
 
 // ---- RowStream ----------------------------------------------------------------------
 
@@ -200,8 +199,7 @@ double RowStream::real(int c) const {
     case Kind::Int4:
     case Kind::UInt4:
     case Kind::Int8:
-    case Kind::Bool:
-    case Kind::Tid: return double(integer(c));
+    case Kind::Bool: return double(integer(c));
     case Kind::Text:
     case Kind::Numeric:
     case Kind::Other: break;
@@ -223,7 +221,6 @@ qint64 RowStream::integer(int c) const {
     case Kind::UInt4: return BigEndian<quint32>(cell(c));
     case Kind::Int2: return BigEndian<qint16>(cell(c));
     case Kind::Bool: return *cell(c) != 0 ? 1 : 0;
-    case Kind::Tid: return qint64(BigEndian<quint32>(cell(c))) << 16 | BigEndian<quint16>(cell(c) + 4);
     case Kind::Float8:
     case Kind::Float4:
     case Kind::Numeric: return qint64(real(c));
@@ -253,7 +250,7 @@ std::string_view RowStream::printed(int c) const {
         return out;
     }
     switch (m_kinds[std::size_t(c)]) {
-    case Kind::Bool: out = integer(c) != 0 ? "t" : "f"; break;
+    case Kind::Bool: out.assign(1, integer(c) != 0 ? 't' : 'f'); break;
     case Kind::Int2:
     case Kind::Int4:
     case Kind::UInt4:
@@ -261,10 +258,6 @@ std::string_view RowStream::printed(int c) const {
     case Kind::Float4: out = Printed(qFromBigEndian<float>(cell(c))); break;
     case Kind::Float8: out = Printed(real(c)); break;
     case Kind::Numeric: out = NumericText(cell(c), PQgetlength(m_result.get(), m_row, c)); break;
-    case Kind::Tid:
-        out = "(" + std::to_string(BigEndian<quint32>(cell(c))) + "," + std::to_string(BigEndian<quint16>(cell(c) + 4)) +
-              ")";
-        break;
     case Kind::Text:
     case Kind::Other:
         throw SqlError(QStringLiteral("语句结果的第 %1 列是程序不能读取的类型（%2）")
@@ -303,7 +296,6 @@ void RowStream::run() {
         case kFloat4Oid: m_kinds[std::size_t(c)] = Kind::Float4; break;
         case kFloat8Oid: m_kinds[std::size_t(c)] = Kind::Float8; break;
         case kNumericOid: m_kinds[std::size_t(c)] = Kind::Numeric; break;
-        case kTidOid: m_kinds[std::size_t(c)] = Kind::Tid; break;
         default: break;
         }
     }
@@ -373,13 +365,6 @@ void PgCopyIn::null() {
 
 void PgCopyIn::text(std::string_view v) {
     field(v.data(), int(v.size()));
-}
-
-void PgCopyIn::position(qint64 v) {
-    char b[6];
-    qToBigEndian<quint32>(quint32(v >> 16), b);
-    qToBigEndian<quint16>(quint16(v & 0xffff), b + 4);
-    field(b, 6);
 }
 
 void PgCopyIn::endRow() {

@@ -19,8 +19,8 @@ struct sqlite3_stmt;
 // parameters sent as text ($1, $2 ... in the order of their first use) and the
 // rows come back in the server's binary form (no number printed by the server
 // and parsed again here), read from the result in place. Columns of the types
-// the engine reads: integers, floating point, numeric, boolean, text and
-// row positions (tid); another type is refused when read.
+// the engine reads: integers, floating point, numeric, boolean and text;
+// another type is refused when read.
 class RowStream final {
 public:
     RowStream(Connection& conn, const char* sql);
@@ -44,7 +44,6 @@ public:
     bool isNull(int c) const;
     // A number column; Null reads 0.
     double real(int c) const;
-    // On the server a row position (tid) reads as block << 16 | item.
     qint64 integer(int c) const;
     // A number column reads as its text; the view holds until the next row.
     std::string_view text(int c) const;
@@ -75,7 +74,7 @@ private:
 // Rows sent to a PostgreSQL server with COPY ... FROM STDIN in the binary
 // format, a megabyte at a time; each value must have the column's type exactly
 // (number(double): double precision, number(qint64): bigint, text: text or
-// varchar, position: tid). Left by an exception, the copy is ended so the
+// varchar). Left by an exception, the copy is ended so the
 // connection stays usable (and the caller's transaction fails).
 class PgCopyIn final {
 public:
@@ -88,8 +87,6 @@ public:
     void number(qint64 v);
     void null();
     void text(std::string_view v);
-    // A row position as RowStream::integer() reads it.
-    void position(qint64 v);
     void endRow();
     void finish();
 

@@ -59,14 +59,14 @@ TEST_F(RowStreamTest, AParameterNotInTheStatementIsRefused) {
 }
 
 // The server's own types as the engine reads them: numbers as numbers and as
-// the text the server prints, row positions as block << 16 | item.
+// the text the server prints; a type it does not read is refused.
 TEST_F(RowStreamTest, ServerTypesReadAsNumbersAndText) {
     if (!onServer())
         GTEST_SKIP() << "server types";
     RowStream q(conn(), "select cast(-12.5 as numeric(8,2)), cast(0.05 as numeric(6,3)),"
                         " cast(123456789012.0001 as numeric), cast(0 as numeric), cast(10000 as numeric(9,0)),"
-                        " cast(2.5 as real), true, cast(3 as smallint), cast('(4,7)' as tid),"
-                        " cast(12 as oid), cast(:d as double precision), cast('2024-03-05' as date)");
+                        " cast(2.5 as real), true, cast(3 as smallint), cast(12 as oid),"
+                        " cast(:d as double precision), cast('2024-03-05' as date)");
     q.bind(":d", QStringLiteral("0.30000000000000004"));
     ASSERT_TRUE(q.next());
     const struct {
@@ -83,26 +83,25 @@ TEST_F(RowStreamTest, ServerTypesReadAsNumbersAndText) {
         {5, "2.5", 2.5, 2},
         {6, "t", 1, 1},
         {7, "3", 3, 3},
-        {8, "(4,7)", double((4 << 16) | 7), (4 << 16) | 7},
-        {9, "12", 12, 12},
-        {10, "0.30000000000000004", 0.30000000000000004, 0},
+        {8, "12", 12, 12},
+        {9, "0.30000000000000004", 0.30000000000000004, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(q.text(c.column), std::string_view(c.text)) << c.column;
         EXPECT_EQ(q.real(c.column), c.real) << c.column;
         EXPECT_EQ(q.integer(c.column), c.integer) << c.column;
     }
-    EXPECT_THROW(q.text(11), SqlError);
+    EXPECT_THROW(q.text(10), SqlError);
 }
 
 TEST_F(RowStreamTest, ACopyLandsEveryValueUnchanged) {
     if (!onServer())
         GTEST_SKIP() << "bulk copy is the server's";
     Transaction t(conn());
-    exec(QStringLiteral("create temp table copied (k bigint, v double precision, s text, p tid)"));
+    exec(QStringLiteral("create temp table copied (k bigint, v double precision, s text)"));
     const std::string awkward = "a\tb\nc\\d\r甲\"'";
     {
-        PgCopyIn copy(conn().pgConn(), "copy copied (k, v, s, p) from stdin with (format binary)");
+        PgCopyIn copy(conn().pgConn(), "copy copied (k, v, s) from stdin with (format binary)");
         // Rows enough to fill several of the copy's chunks.
         for (qint64 k = 0; k < 60000; ++k) {
             copy.number(k - 30000);
@@ -111,12 +110,11 @@ TEST_F(RowStreamTest, ACopyLandsEveryValueUnchanged) {
             else
                 copy.number(std::ldexp(double(k), -3) - 0.1);
             copy.text(k == 5 ? std::string_view(awkward) : std::string_view("x"));
-            copy.position((k << 16) | 3);
             copy.endRow();
         }
         copy.finish();
     }
-    RowStream q(conn(), "select k, v, s, p from copied order by k");
+    RowStream q(conn(), "select k, v, s from copied order by k");
     qint64 k = 0;
     for (; q.next(); ++k) {
         ASSERT_EQ(q.integer(0), k - 30000);
@@ -125,7 +123,6 @@ TEST_F(RowStreamTest, ACopyLandsEveryValueUnchanged) {
             ASSERT_EQ(q.real(1), std::ldexp(double(k), -3) - 0.1) << k;
         }
         ASSERT_EQ(q.text(2), k == 5 ? std::string_view(awkward) : std::string_view("x"));
-        ASSERT_EQ(q.integer(3), (k << 16) | 3);
     }
     EXPECT_EQ(k, 60000);
 }
