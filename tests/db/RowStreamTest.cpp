@@ -125,6 +125,12 @@ TEST_F(RowStreamTest, ACopyLandsEveryValueUnchanged) {
         ASSERT_EQ(q.text(2), k == 5 ? std::string_view(awkward) : std::string_view("x"));
     }
     EXPECT_EQ(k, 60000);
+    // Back to rows read before.
+    for (const qint64 row : {qint64(59999), qint64(5), qint64(50001)}) {
+        q.seek(int(row));
+        EXPECT_EQ(q.integer(0), row - 30000);
+    }
+    EXPECT_THROW(q.seek(60000), SqlError);
 }
 
 TEST_F(RowStreamTest, ACopyOfAWrongTypeFailsAndTheSessionGoesOn) {
