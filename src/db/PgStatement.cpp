@@ -1,5 +1,7 @@
 #include "db/PgStatement.h"
 
+#include "db/PgTypes.h"
+
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
@@ -8,14 +10,7 @@
 #include <cmath>
 #include <libpq-fe.h>
 
-namespace {
-
-// Type codes of the server's built-in types (pg_type.oid; fixed since long ago).
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kRegproc = 24, kOid = 26, kXid = 28,
-              kCid = 29, kFloat4 = 700, kFloat8 = 701, kAbstime = 702, kReltime = 703, kDate = 1082, kTime = 1083,
-              kTimestamp = 1114, kTimestampTz = 1184, kTimeTz = 1266, kNumeric = 1700;
-
-} // namespace
+using namespace pgtype;
 
 void PgResultFree::operator()(pg_result* r) const { PQclear(r); }
 

@@ -1,6 +1,7 @@
 #include "db/RowStream.h"
 
 #include "db/Connection.h"
+#include "db/PgTypes.h"
 #include "db/SqlError.h"
 
 #include <QtEndian>
@@ -49,25 +50,10 @@ PgResult Checked(pg_conn* pg, PGresult* r, const char* sql, std::initializer_lis
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-// Type oids of the server's built-in types (fixed by the server's catalogue).
-enum : Oid {
-    kBoolOid = 16,
-    kNameOid = 19,
-    kInt8Oid = 20,
-    kInt2Oid = 21,
-    kInt4Oid = 23,
-    kTextOid = 25,
-    kOidOid = 26,
-    kFloat4Oid = 700,
-    kFloat8Oid = 701,
-    kUnknownOid = 705,
-    kBpcharOid = 1042,
-    kVarcharOid = 1043,
-    kNumericOid = 1700,
-};
-
-template <class T> T BigEndian(const char* p) {
-    return qFromBigEndian<T>(p);
+template <class T> T Parsed(std::string_view t) {
+    T v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
 }
 
 // A numeric value in the server's binary form (base-10000 digits) as decimal
@@ -75,17 +61,17 @@ template <class T> T BigEndian(const char* p) {
 std::string NumericText(const char* p, int length) {
     if (length < 8)
         return "NaN";
-    const int count = BigEndian<quint16>(p);
-    const int weight = BigEndian<qint16>(p + 2);
-    const quint16 sign = BigEndian<quint16>(p + 4);
-    const int scale = BigEndian<quint16>(p + 6);
+    const int count = qFromBigEndian<quint16>(p);
+    const int weight = qFromBigEndian<qint16>(p + 2);
+    const quint16 sign = qFromBigEndian<quint16>(p + 4);
+    const int scale = qFromBigEndian<quint16>(p + 6);
     if (sign == 0xC000 || length < 8 + 2 * count)
         return "NaN";
     if (sign == 0xD000)
         return "Infinity";
     if (sign == 0xF000)
         return "-Infinity";
-    auto digit = [&](int i) { return i >= 0 && i < count ? int(BigEndian<quint16>(p + 8 + 2 * i)) : 0; };
+    auto digit = [&](int i) { return i >= 0 && i < count ? int(qFromBigEndian<quint16>(p + 8 + 2 * i)) : 0; };
     std::string out = sign == 0x4000 ? "-" : "";
     if (weight < 0) {
         out += '0';
@@ -118,6 +104,26 @@ template <class T> std::string Printed(T v) {
 
 // How a column of the server's binary result reads.
 enum class RowStream::Kind : unsigned char { Text, Bool, Int2, Int4, UInt4, Int8, Float4, Float8, Numeric, Other };
+
+RowStream::Kind RowStream::KindOf(unsigned type) {
+    using namespace pgtype;
+    switch (type) {
+    case kText:
+    case kVarchar:
+    case kBpchar:
+    case kName:
+    case kUnknown: return Kind::Text;
+    case kBool: return Kind::Bool;
+    case kInt2: return Kind::Int2;
+    case kInt4: return Kind::Int4;
+    case kInt8: return Kind::Int8;
+    case kOid: return Kind::UInt4;
+    case kFloat4: return Kind::Float4;
+    case kFloat8: return Kind::Float8;
+    case kNumeric: return Kind::Numeric;
+    default: return Kind::Other;
+    }
+}
 
 // ---- RowStream ----------------------------------------------------------------------
 
@@ -204,10 +210,7 @@ double RowStream::real(int c) const {
     case Kind::Numeric:
     case Kind::Other: break;
     }
-    double v = 0;
-    const std::string_view t = text(c);
-    std::from_chars(t.data(), t.data() + t.size(), v);
-    return v;
+    return Parsed<double>(text(c));
 }
 
 qint64 RowStream::integer(int c) const {
@@ -216,10 +219,10 @@ qint64 RowStream::integer(int c) const {
     if (isNull(c))
         return 0;
     switch (m_kinds[std::size_t(c)]) {
-    case Kind::Int8: return BigEndian<qint64>(cell(c));
-    case Kind::Int4: return BigEndian<qint32>(cell(c));
-    case Kind::UInt4: return BigEndian<quint32>(cell(c));
-    case Kind::Int2: return BigEndian<qint16>(cell(c));
+    case Kind::Int8: return qFromBigEndian<qint64>(cell(c));
+    case Kind::Int4: return qFromBigEndian<qint32>(cell(c));
+    case Kind::UInt4: return qFromBigEndian<quint32>(cell(c));
+    case Kind::Int2: return qFromBigEndian<qint16>(cell(c));
     case Kind::Bool: return *cell(c) != 0 ? 1 : 0;
     case Kind::Float8:
     case Kind::Float4:
@@ -227,10 +230,7 @@ qint64 RowStream::integer(int c) const {
     case Kind::Text:
     case Kind::Other: break;
     }
-    qint64 v = 0;
-    const std::string_view t = text(c);
-    std::from_chars(t.data(), t.data() + t.size(), v);
-    return v;
+    return Parsed<qint64>(text(c));
 }
 
 std::string_view RowStream::text(int c) const {
@@ -279,26 +279,10 @@ void RowStream::run() {
                        m_sql, {PGRES_TUPLES_OK, PGRES_COMMAND_OK});
     m_rows = PQntuples(m_result.get());
     const int columns = PQnfields(m_result.get());
-    m_kinds.assign(std::size_t(columns), Kind::Other);
+    m_kinds.resize(std::size_t(columns));
     m_printed.assign(std::size_t(columns), std::string());
-    for (int c = 0; c < columns; ++c) {
-        switch (PQftype(m_result.get(), c)) {
-        case kTextOid:
-        case kVarcharOid:
-        case kBpcharOid:
-        case kNameOid:
-        case kUnknownOid: m_kinds[std::size_t(c)] = Kind::Text; break;
-        case kBoolOid: m_kinds[std::size_t(c)] = Kind::Bool; break;
-        case kInt2Oid: m_kinds[std::size_t(c)] = Kind::Int2; break;
-        case kInt4Oid: m_kinds[std::size_t(c)] = Kind::Int4; break;
-        case kInt8Oid: m_kinds[std::size_t(c)] = Kind::Int8; break;
-        case kOidOid: m_kinds[std::size_t(c)] = Kind::UInt4; break;
-        case kFloat4Oid: m_kinds[std::size_t(c)] = Kind::Float4; break;
-        case kFloat8Oid: m_kinds[std::size_t(c)] = Kind::Float8; break;
-        case kNumericOid: m_kinds[std::size_t(c)] = Kind::Numeric; break;
-        default: break;
-        }
-    }
+    for (int c = 0; c < columns; ++c)
+        m_kinds[std::size_t(c)] = KindOf(PQftype(m_result.get(), c));
 }
 
 int RowStream::index(const char* name) const {

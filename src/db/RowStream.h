@@ -54,6 +54,7 @@ private:
     [[noreturn]] void noParameter(const char* name) const;
     [[noreturn]] void fail() const;
     enum class Kind : unsigned char;
+    static Kind KindOf(unsigned type);
     const char* cell(int c) const;
     std::string_view printed(int c) const;
 
