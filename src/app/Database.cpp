@@ -93,26 +93,33 @@ create table jbsk (
 );
 )sql";
 
-bool HasTable(Connection& conn, const QString& table) {
+// The count a "select count(*) ..." of the catalogue gives, its parameters bound by name.
+int CatalogCount(Connection& conn, const QString& sql, std::initializer_list<std::pair<QString, QString>> binds = {}) {
     Query q(conn);
-    q.setSql(conn.dialect() == Dialect::SQLite
-                 ? QStringLiteral("select count(*) from sqlite_master where type='table' and name=:t")
-                 : QStringLiteral("select count(*) from information_schema.tables where "
-                                  "table_schema=current_schema() and table_name=:t"));
-    q.bind(QStringLiteral("t"), table);
+    q.setSql(sql);
+    for (const auto& [name, value] : binds)
+        q.bind(name, value);
     q.open();
-    return q.field(0).toInt() > 0;
+    return q.field(0).toInt();
+}
+
+bool HasTable(Connection& conn, const QString& table) {
+    return CatalogCount(conn,
+                        conn.dialect() == Dialect::SQLite
+                            ? QStringLiteral("select count(*) from sqlite_master where type='table' and name=:t")
+                            : QStringLiteral("select count(*) from information_schema.tables where "
+                                             "table_schema=current_schema() and table_name=:t"),
+                        {{QStringLiteral("t"), table}}) > 0;
 }
 
 bool HasColumn(Connection& conn, const QString& table, const QString& column) {
-    Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from (") + ColumnsSql(conn.dialect()) + QStringLiteral(") x where x.") +
-             (conn.dialect() == Dialect::SQLite ? QStringLiteral("name") : QStringLiteral("column_name")) +
-             QStringLiteral("=:c"));
-    q.bind(QStringLiteral("t"), table);
-    q.bind(QStringLiteral("c"), column);
-    q.open();
-    return q.field(0).toInt() > 0;
+    return CatalogCount(conn,
+                        QStringLiteral("select count(*) from (") + ColumnsSql(conn.dialect()) +
+                            QStringLiteral(") x where x.") +
+                            (conn.dialect() == Dialect::SQLite ? QStringLiteral("name")
+                                                               : QStringLiteral("column_name")) +
+                            QStringLiteral("=:c"),
+                        {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}}) > 0;
 }
 
 // PostgreSQL lacks a few functions the statements call as SQLite has them:
@@ -125,20 +132,15 @@ create or replace function instr(text, text) returns integer
 )sql";
 
 bool HasFunction(Connection& conn, const QString& name) {
-    Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on n.oid=p.pronamespace "
-                            "where n.nspname=current_schema() and p.proname=:f"));
-    q.bind(QStringLiteral("f"), name);
-    q.open();
-    return q.field(0).toInt() > 0;
+    return CatalogCount(conn,
+                        QStringLiteral("select count(*) from pg_proc p join pg_namespace n on n.oid=p.pronamespace "
+                                       "where n.nspname=current_schema() and p.proname=:f"),
+                        {{QStringLiteral("f"), name}}) > 0;
 }
 
 bool HasGoodsTrigramIndex(Connection& conn) {
-    Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() and "
-                            "indexname='goods_trgm'"));
-    q.open();
-    return q.field(0).toInt() > 0;
+    return CatalogCount(conn, QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() "
+                                             "and indexname='goods_trgm'")) > 0;
 }
 
 // The goods search on the server: the plain "like" over the five columns, which
@@ -147,10 +149,8 @@ bool HasGoodsTrigramIndex(Connection& conn) {
 // extension: where the server lacks it, or the user may not create it, the
 // search still works, reading the table. Inside the caller's transaction.
 bool TrigramsAvailable(Connection& conn) {
-    Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from pg_available_extensions where name='pg_trgm'"));
-    q.open();
-    return q.field(0).toInt() > 0;
+    return CatalogCount(conn, QStringLiteral("select count(*) from pg_available_extensions where name='pg_trgm'")) >
+           0;
 }
 
 void EnsureGoodsTrigramIndex(Connection& conn) {
@@ -177,23 +177,17 @@ const char* const kPostgresStorage =
     "alter table goods set (fillfactor=50);";
 
 bool HasCostingStorage(Connection& conn) {
-    Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from pg_class c join pg_namespace n on n.oid=c.relnamespace "
-                            "where n.nspname=current_schema() and c.relname='djd' "
-                            "and 'fillfactor=50'=any(c.reloptions)"));
-    q.open();
-    return q.field(0).toInt() > 0;
+    return CatalogCount(conn, QStringLiteral("select count(*) from pg_class c join pg_namespace n on "
+                                             "n.oid=c.relnamespace where n.nspname=current_schema() and "
+                                             "c.relname='djd' and 'fillfactor=50'=any(c.reloptions)")) > 0;
 }
 
 // The goods search on the server looks a typed or scanned code of digits up by
 // equality: the lengths of the item and bar codes, indexed, give the few longer
 // codes that may hold it (FindGoods). Inside the caller's transaction.
 bool HasGoodsCodeLengthIndexes(Connection& conn) {
-    Query q(conn);
-    q.setSql(QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() and "
-                            "indexname in ('goods_spno_len', 'goods_barcode_len')"));
-    q.open();
-    return q.field(0).toInt() == 2;
+    return CatalogCount(conn, QStringLiteral("select count(*) from pg_indexes where schemaname=current_schema() "
+                                             "and indexname in ('goods_spno_len', 'goods_barcode_len')")) == 2;
 }
 
 void EnsureGoodsCodeLengthIndexes(Connection& conn) {
