@@ -118,31 +118,40 @@ bool PgSucceeded(const pg_result* r) {
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
 }
 
-bool PgTextColumn(const pg_result* r, int column) {
-    switch (PQftype(r, column)) {
-    case kBool:
-    case kInt8:
+namespace {
+
+// What a column's text becomes for the caller.
+enum class ValueKind { Text, Bool, Int8, Int, Real, Date, Time, Timestamp, Bytes };
+
+ValueKind ValueKindOf(Oid type) {
+    switch (type) {
+    case kBool: return ValueKind::Bool;
+    case kInt8: return ValueKind::Int8;
     case kInt2:
     case kInt4:
     case kOid:
     case kRegproc:
     case kXid:
-    case kCid:
+    case kCid: return ValueKind::Int;
     case kNumeric:
     case kFloat4:
-    case kFloat8:
+    case kFloat8: return ValueKind::Real;
     case kAbstime:
     case kReltime:
-    case kDate:
+    case kDate: return ValueKind::Date;
     case kTime:
-    case kTimeTz:
+    case kTimeTz: return ValueKind::Time;
     case kTimestamp:
-    case kTimestampTz:
-    case kBytea:
-        return false;
-    default:
-        return true;
+    case kTimestampTz: return ValueKind::Timestamp;
+    case kBytea: return ValueKind::Bytes;
+    default: return ValueKind::Text;
     }
+}
+
+} // namespace
+
+bool PgTextColumn(const pg_result* r, int column) {
+    return ValueKindOf(PQftype(r, column)) == ValueKind::Text;
 }
 
 QVariant PgValue(const pg_result* r, int row, int column) {
@@ -150,21 +159,14 @@ QVariant PgValue(const pg_result* r, int row, int column) {
         return {};
     const char* val = PQgetvalue(r, row, column);
     const QByteArrayView text(val, PQgetlength(r, row, column));
-    switch (PQftype(r, column)) {
-    case kBool:
+    switch (ValueKindOf(PQftype(r, column))) {
+    case ValueKind::Bool:
         return QVariant(val[0] == 't');
-    case kInt8:
+    case ValueKind::Int8:
         return QVariant(text.toLongLong());
-    case kInt2:
-    case kInt4:
-    case kOid:
-    case kRegproc:
-    case kXid:
-    case kCid:
+    case ValueKind::Int:
         return QVariant(text.toInt());
-    case kNumeric:
-    case kFloat4:
-    case kFloat8: {
+    case ValueKind::Real: {
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (ok)
@@ -177,15 +179,11 @@ QVariant PgValue(const pg_result* r, int row, int column) {
             return QVariant(-HUGE_VAL);
         return {};
     }
-    case kAbstime:
-    case kReltime:
-    case kDate:
+    case ValueKind::Date:
         return QVariant(QDate::fromString(QString::fromLatin1(text), Qt::ISODate));
-    case kTime:
-    case kTimeTz:
+    case ValueKind::Time:
         return QVariant(QTime::fromString(QString::fromLatin1(text), Qt::ISODate));
-    case kTimestamp:
-    case kTimestampTz: {
+    case ValueKind::Timestamp: {
         // QtSql's driver sets the session to UTC: a time without a zone is UTC.
         const QString s = QString::fromLatin1(text);
         const QStringView time = QStringView(s).mid(11);
@@ -193,14 +191,15 @@ QVariant PgValue(const pg_result* r, int row, int column) {
             return QVariant(QDateTime::fromString(s, Qt::ISODate));
         return QVariant(QDateTime::fromString(s + u'Z', Qt::ISODate));
     }
-    case kBytea: {
+    case ValueKind::Bytes: {
         size_t len = 0;
         unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(val), &len);
         QByteArray b(reinterpret_cast<const char*>(data), qsizetype(len));
         PQfreemem(data);
         return QVariant(b);
     }
-    default:
-        return QVariant(QString::fromUtf8(text));
+    case ValueKind::Text:
+        break;
     }
+    return QVariant(QString::fromUtf8(text));
 }
