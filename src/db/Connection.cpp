@@ -374,9 +374,7 @@ void Connection::pgExec(const char* sql) {
     pg_conn* pg = pgConn();
     if (!pg)
         throw SqlError(QStringLiteral("数据库没有打开"), QString::fromLatin1(sql));
-    const PgResult r(PQexec(pg, sql));
-    if (!r || !PgSucceeded(r.get()))
-        throw SqlError::fromPg(r.get(), pg, QString::fromLatin1(sql));
+    PgExec(pg, sql);
 }
 
 void Connection::beginTrans() {

@@ -1,6 +1,7 @@
 #include "db/PgStatement.h"
 
 #include "db/PgTypes.h"
+#include "db/SqlError.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -116,6 +117,12 @@ QByteArray PgParameterText(const QVariant& v, bool* isNull) {
 bool PgSucceeded(const pg_result* r) {
     const ExecStatusType s = PQresultStatus(r);
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
+}
+
+void PgExec(pg_conn* conn, const char* sql) {
+    const PgResult r(PQexec(conn, sql));
+    if (!r || !PgSucceeded(r.get()))
+        throw SqlError::fromPg(r.get(), conn, QString::fromUtf8(sql));
 }
 
 namespace {

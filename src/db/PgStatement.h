@@ -62,6 +62,9 @@ QByteArray PgParameterText(const QVariant& v, bool* isNull);
 // A result that is not an error (rows, or a command done).
 bool PgSucceeded(const pg_result* r);
 
+// Runs a statement without parameters on the server; throws SqlError.
+void PgExec(pg_conn* conn, const char* sql);
+
 // One cell as QtSql's driver gives it: int2/int4 int, int8 qlonglong,
 // numeric/float double, bool, date QDate, time QTime, timestamp QDateTime
 // (UTC), bytea QByteArray, any other type text. Null: an invalid QVariant.

@@ -58,8 +58,6 @@ struct CostDb {
     bool server() const { return pg != nullptr; }
 };
 
-void ServerExec(PGconn* pg, const char* sql);
-
 // The costing's sorts and joins over a month's lines in memory: a server's
 // default working memory (4 MB an operation) makes them spill to disk and the
 // update of a million lines take more than twice as long. Its statements are
@@ -69,7 +67,7 @@ void ServerExec(PGconn* pg, const char* sql);
 // outside a transaction it changes nothing.
 void UseCostingMemory(PGconn* pg) {
     if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
-        ServerExec(pg, "select set_config('work_mem', '256MB', true), set_config('jit', 'off', true)");
+        PgExec(pg, "select set_config('work_mem', '256MB', true), set_config('jit', 'off', true)");
 }
 
 CostDb CostDatabase() {
@@ -86,18 +84,12 @@ CostDb CostDatabase() {
     return db;
 }
 
-void ServerExec(PGconn* pg, const char* sql) {
-    const PgResult r(PQexec(pg, sql));
-    if (!PgSucceeded(r.get()))
-        throw SqlError::fromPg(r.get(), pg, QString::fromUtf8(sql));
-}
-
 // An empty temporary table of the session for one set of computed values.
 void FreshTempTable(PGconn* pg, const char* name, const char* columns) {
     const std::string create = std::string("create temp table if not exists ") + name + " (" + columns + ")";
-    ServerExec(pg, create.c_str());
+    PgExec(pg, create.c_str());
     const std::string empty = std::string("truncate ") + name;
-    ServerExec(pg, empty.c_str());
+    PgExec(pg, empty.c_str());
 }
 
 // Bill lines visited in the engine's order: by type (unless byType is false),
@@ -623,7 +615,7 @@ void WriteLinesToServer(const CostDb& db, const LineResults& lines, const char* 
         }
         copy.finish();
     }
-    ServerExec(db.pg, update);
+    PgExec(db.pg, update);
 }
 
 // Runs one update of the period (:sdt, :edt) that reads tallo_cost_line(); on
@@ -673,15 +665,15 @@ void WriteGoodsToServer(const CostDb& db, const Items& items, bool layer) {
         copy.finish();
     }
     if (layer) {
-        ServerExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje, qcsl=t.qcsl, qcje=t.qcje"
+        PgExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje, qcsl=t.qcsl, qcje=t.qcje"
                           " from tallo_cost_goods t where goods.spno=t.spno and (goods.cbsl is distinct from t.cbsl"
                           " or goods.cbje is distinct from t.cbje or goods.qcsl is distinct from t.qcsl"
                           " or goods.qcje is distinct from t.qcje)");
-        ServerExec(db.pg, "update goods set cbsl=0, cbje=0, qcsl=0, qcje=0 where spno is null");
+        PgExec(db.pg, "update goods set cbsl=0, cbje=0, qcsl=0, qcje=0 where spno is null");
     } else {
-        ServerExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje from tallo_cost_goods t where goods.spno=t.spno"
+        PgExec(db.pg, "update goods set cbsl=t.cbsl, cbje=t.cbje from tallo_cost_goods t where goods.spno=t.spno"
                           " and (goods.cbsl is distinct from t.cbsl or goods.cbje is distinct from t.cbje)");
-        ServerExec(db.pg, "update goods set cbsl=0, cbje=0 where spno is null");
+        PgExec(db.pg, "update goods set cbsl=0, cbje=0 where spno is null");
     }
 }
 
@@ -1244,7 +1236,7 @@ int CounterSlot(BillType t) {
 // bills; one update that writes only the rows whose counters change (after a
 // reorganisation that found them right, none).
 void RebuildBalaCountersOnServer(PGconn* pg) {
-    ServerExec(pg,
+    PgExec(pg,
                "update bala set grsl=c.grsl, fgsl=c.fgsl, pdsl=c.pdsl, xssl=c.xssl, fxsl=c.fxsl, lssl=c.lssl from"
                " (select b.spno, coalesce(s.grsl, 0) as grsl, coalesce(s.fgsl, 0) as fgsl,"
                " coalesce(s.pdsl, 0) as pdsl, coalesce(s.xssl, 0) as xssl, coalesce(s.fxsl, 0) as fxsl,"
