@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/JetSql.h"
+#include "db/PgTypes.h"
 #include "db/SqlError.h"
 
 #include <QVarLengthArray>
@@ -337,7 +338,7 @@ class PgRow final : public RowView {
     double real(int c) const override {
         if (PQgetisnull(m_r, m_row, c))
             return 0.0;
-        if (PQftype(m_r, c) == 16) // bool
+        if (PQftype(m_r, c) == pgtype::kBool)
             return PQgetvalue(m_r, m_row, c)[0] == 't' ? 1.0 : 0.0;
         return raw(c).toDouble();
     }
